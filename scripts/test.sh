@@ -1,0 +1,11 @@
+#!/bin/sh
+# The whole test suite: a normal build and one under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+(cd build && ctest --output-on-failure -j2 --timeout 900)
+cmake -S . -B build-san -DTARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-san -j"$(nproc)"
+(cd build-san && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2 --timeout 900)
+echo "All tests passed."

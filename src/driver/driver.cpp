@@ -1,0 +1,82 @@
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/handoff.h"
+#include "driver/platform.h"
+#include "driver/stages.h"
+
+namespace tarvel {
+
+FirstStage choose_first_stage(int argc, const char* const* argv) {
+    if (argc != 2) return FirstStage::normal;
+    std::string_view arg = argv[1];
+    if (arg == "-s" || arg == "-S") return FirstStage::system_mode;
+    if (arg == "-d" || arg == "-D") return FirstStage::data_file_mode;
+    return FirstStage::normal;
+}
+
+// The old console drew the box in code page 437; these are the same
+// double-line characters in UTF-8, with the same geometry (79 columns).
+std::string banner_text() {
+    std::string bar;
+    for (int i = 0; i < 76; ++i) bar += "\u2550";
+    char text[128];
+    std::snprintf(text, sizeof text, "%-73s", "Tarvel - Circuit Analyzer and Approximator");
+    std::string out;
+    out += " \u2554" + bar + "\u2557\n";
+    out += " \u2551   " + std::string(text) + "\u2551\n";
+    out += " \u255a" + bar + "\u255d\n";
+    return out;
+}
+
+namespace {
+
+int call_stage(int (*entry)(int, char**), std::initializer_list<std::string> args) {
+    std::vector<std::string> storage(args);
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    return entry(static_cast<int>(storage.size()), argv.data());
+}
+
+}  // namespace
+
+int run_driver(int argc, char** argv) {
+    const std::string handoff = temp_name("tv");
+    clear_screen();
+    std::fputs(banner_text().c_str(), stdout);
+    std::fflush(stdout);
+
+    switch (choose_first_stage(argc, argv)) {
+        case FirstStage::system_mode:
+            call_stage(rad2_main, {"rad2", "-s", handoff});
+            break;
+        case FirstStage::data_file_mode:
+            call_stage(rad2_main, {"rad2", "-d", handoff});
+            break;
+        case FirstStage::normal:
+            call_stage(vuv1_main, {"vuv1", handoff});
+            if (file_exists(handoff)) call_stage(rad2_main, {"rad2", handoff});
+            break;
+    }
+
+    // No hand-off file: the user asked RAD2 for no follow-on analysis.
+    auto words = handoff_read_words(handoff);
+    if (!words) return 0;
+    if (words->first == "1") {
+        call_stage(zuz3_main, {"zuz3", handoff});
+    } else if (words->first == "2") {
+        call_stage(dod4_main, {"dod4", handoff});
+    } else {
+        std::fputs("\nInvalid entry in temporary file. (driver : tarvel)\n", stdout);
+        std::fflush(stdout);
+        std::remove(handoff.c_str());
+        if (!words->second.empty()) std::remove(words->second.c_str());
+    }
+    return 0;
+}
+
+}  // namespace tarvel

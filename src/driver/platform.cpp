@@ -1,0 +1,133 @@
+#include "driver/platform.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/console.h"
+
+namespace tarvel {
+
+namespace {
+
+char g_abort_names[abort_slots][abort_name_max];  // NUL-terminated, "" = unused
+volatile sig_atomic_t g_ignore_further = 0;
+
+void remove_registered() {
+    for (auto& name : g_abort_names)
+        if (name[0] != '\0') unlink(name);
+}
+
+extern "C" void on_interrupt(int) {
+    if (g_ignore_further) signal(SIGINT, SIG_IGN);
+    remove_registered();
+    _exit(1);
+}
+
+std::string program_dir() {
+    char buf[4096];
+    ssize_t len = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (len <= 0) return {};
+    std::string path(buf, static_cast<size_t>(len));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void clear_screen() {
+    if (isatty(fileno(stdout))) {
+        std::fputs("\033[2J\033[H", stdout);
+        std::fflush(stdout);
+    }
+}
+
+// The old program piped the help file through "more"; here it is paged a
+// screenful at a time, and only when a person is watching.
+void show_help() {
+    FILE* help = std::fopen("helpfile", "r");
+    if (!help) {
+        std::string beside = program_dir() + "helpfile";
+        if (!beside.empty()) help = std::fopen(beside.c_str(), "r");
+    }
+    if (!help) {
+        std::fputs("\nNo help available: the file helpfile was not found.\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
+    const bool paging = isatty(fileno(stdout)) && isatty(fileno(console_input()));
+    const int page = 22;
+    int lines = 0;
+    std::string line;
+    int c;
+    while ((c = std::fgetc(help)) != EOF) {
+        std::fputc(c, stdout);
+        if (c != '\n') continue;
+        if (paging && ++lines % page == 0) {
+            std::fputs("-- More --", stdout);
+            std::fflush(stdout);
+            if (!read_console_line(line)) break;
+            if (!line.empty() && (line[0] == 'q' || line[0] == 'Q')) break;
+        }
+    }
+    std::fclose(help);
+    std::fflush(stdout);
+}
+
+std::string temp_name(std::string_view prefix) {
+    static std::mt19937_64 gen{std::random_device{}() ^ static_cast<unsigned long>(getpid())};
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (;;) {
+        std::string name(prefix);
+        for (int i = 0; i < 6; ++i) name += digits[gen() % 36];
+        name += ".tmp";
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0) return name;
+    }
+}
+
+bool file_exists(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
+
+void abort_reset() {
+    for (auto& name : g_abort_names) name[0] = '\0';
+    g_ignore_further = 0;
+}
+
+void abort_register(int slot, std::string_view name) {
+    if (slot < 0 || slot >= abort_slots) return;
+    // Blank the slot first: a signal in between must never see half a name.
+    g_abort_names[slot][0] = '\0';
+    if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return;
+    std::memcpy(g_abort_names[slot] + 1, name.data() + 1, name.size() - 1);
+    g_abort_names[slot][name.size()] = '\0';
+    g_abort_names[slot][0] = name[0];
+}
+
+void abort_install(bool ignore_further) {
+    g_ignore_further = ignore_further ? 1 : 0;
+    std::signal(SIGINT, on_interrupt);
+}
+
+void abort_now() {
+    if (g_ignore_further) std::signal(SIGINT, SIG_IGN);
+    std::fflush(stdout);
+    remove_registered();
+    _exit(1);
+}
+
+void abort_with_message(std::string_view message) {
+    if (g_ignore_further) std::signal(SIGINT, SIG_IGN);
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fflush(stdout);
+    abort_now();
+}
+
+}  // namespace tarvel
