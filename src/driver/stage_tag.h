@@ -1,0 +1,21 @@
+// Which stage is running: selects message tags ("RAD2 : reduce") and the
+// variants of shared routines (the filter and error stages' algebra).
+#pragma once
+
+#include <string_view>
+
+namespace tarvel {
+
+enum class Stage { vuv1, rad2, zuz3, dod4 };
+
+constexpr std::string_view stage_name(Stage s) {
+    switch (s) {
+        case Stage::vuv1: return "VUV1";
+        case Stage::rad2: return "RAD2";
+        case Stage::zuz3: return "ZUZ3";
+        case Stage::dod4: return "DOD4";
+    }
+    return "";
+}
+
+}  // namespace tarvel
