@@ -34,7 +34,7 @@ std::string banner_text() {
 
 namespace {
 
-int call_stage(int (*entry)(int, char**), std::initializer_list<std::string> args) {
+int call_stage(StageEntry entry, std::initializer_list<std::string> args) {
     std::vector<std::string> storage(args);
     std::vector<char*> argv;
     for (auto& s : storage) argv.push_back(s.data());
@@ -63,20 +63,24 @@ int run_driver(int argc, char** argv) {
             break;
     }
 
+    follow_on(handoff, zuz3_main, dod4_main);
+    return 0;
+}
+
+void follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4) {
     // No hand-off file: the user asked RAD2 for no follow-on analysis.
     auto words = handoff_read_words(handoff);
-    if (!words) return 0;
+    if (!words) return;
     if (words->first == "1") {
-        call_stage(zuz3_main, {"zuz3", handoff});
+        call_stage(zuz3, {"zuz3", handoff});
     } else if (words->first == "2") {
-        call_stage(dod4_main, {"dod4", handoff});
+        call_stage(dod4, {"dod4", handoff});
     } else {
         std::fputs("\nInvalid entry in temporary file. (driver : tarvel)\n", stdout);
         std::fflush(stdout);
         std::remove(handoff.c_str());
         if (!words->second.empty()) std::remove(words->second.c_str());
     }
-    return 0;
 }
 
 }  // namespace tarvel

@@ -14,6 +14,13 @@ FirstStage choose_first_stage(int argc, const char* const* argv);
 // The boxed banner, each row newline-terminated.
 std::string banner_text();
 
+using StageEntry = int (*)(int, char**);
+
+// After RAD2: reads the hand-off file's entry word and calls ZUZ3 ("1") or
+// DOD4 ("2"); any other entry removes the hand-off file and the file its
+// second word names. No hand-off file means no follow-on analysis.
+void follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4);
+
 // Runs the whole program; returns the exit status of a normal end.
 int run_driver(int argc, char** argv);
 

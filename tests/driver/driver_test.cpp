@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "driver/driver.h"
 #include "support/run_tarvel.h"
 
@@ -66,4 +68,77 @@ TEST(DriverEndToEnd, ClosedInputEndsEveryModePromptly) {
         EXPECT_NE(r.output.find("Circuit Analyzer and Approximator"), std::string::npos);
         EXPECT_NE(r.output.find("End of input."), std::string::npos) << r.output;
     }
+}
+
+namespace {
+std::vector<std::string> g_calls;
+int fake_zuz3(int argc, char** argv) {
+    g_calls.push_back("zuz3 " + std::to_string(argc) + " " + argv[0] + " " + argv[1]);
+    return 0;
+}
+int fake_dod4(int argc, char** argv) {
+    g_calls.push_back("dod4 " + std::to_string(argc) + " " + argv[0] + " " + argv[1]);
+    return 0;
+}
+}  // namespace
+
+TEST(Driver, FollowOnDispatch) {
+    tarvel_test::TempDir dir;
+    const std::string h = dir.path + "/h.tmp";
+    struct Case {
+        const char* content;  // nullptr: no hand-off file
+        const char* call;     // expected stage call, "" for none
+    } cases[] = {
+        {nullptr, ""},
+        {"1\nx.fun\n", "zuz3 2 zuz3 "},
+        {"2\nx.err\n0\n", "dod4 2 dod4 "},
+        {"1\nx.fun\n2\nG1 1\nk1 1e-06\n", "zuz3 2 zuz3 "},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        std::remove(h.c_str());
+        if (c.content) dir.write("h.tmp", c.content);
+        tarvel::follow_on(h, fake_zuz3, fake_dod4);
+        if (*c.call) {
+            ASSERT_EQ(g_calls.size(), 1u);
+            EXPECT_EQ(g_calls[0], c.call + h);
+        } else {
+            EXPECT_TRUE(g_calls.empty());
+        }
+    }
+}
+
+// A hand-off file RAD2 did not rewrite still holds VUV1's layout A: its first
+// word is the matrix file name, its second the indicator. The hand-off file
+// and the file the second word names go; nothing is called.
+TEST(Driver, InvalidEntryRemovesBothFiles) {
+    tarvel_test::TempDir dir;
+    // Names in the hand-off file are relative to the run's directory.
+    std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    const std::string h = "h.tmp";
+    const std::string mtx = "amp.mtx";
+    dir.write("h.tmp", mtx + "\n0");
+    dir.write("amp.mtx", "MATRIX");
+    dir.write("0", "named by the second word");
+    dir.write("keep.cir", "x");
+    g_calls.clear();
+    testing::internal::CaptureStdout();
+    tarvel::follow_on(h, fake_zuz3, fake_dod4);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "\nInvalid entry in temporary file. (driver : tarvel)\n");
+    EXPECT_TRUE(g_calls.empty());
+    auto files = dir.files();
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files.count("keep.cir"));
+    EXPECT_TRUE(files.count("amp.mtx"));
+
+    // A missing second file is ignored.
+    dir.write("h.tmp", "3\n");
+    testing::internal::CaptureStdout();
+    tarvel::follow_on(h, fake_zuz3, fake_dod4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nInvalid entry in temporary file. (driver : tarvel)\n");
+    EXPECT_EQ(dir.files().size(), 2u);
+    std::filesystem::current_path(cwd);
 }
