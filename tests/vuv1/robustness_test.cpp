@@ -63,5 +63,5 @@ TEST(Vuv1Robustness, OddInputs) {
     EXPECT_EQ(text.substr(0, 302), title + "\n\n");
     EXPECT_NE(text.find("G1 0.2\n"), std::string::npos);
     // A NUL byte in a name is just a character of it.
-    EXPECT_NO_THROW(matrix_of(std::string("T\nR\0" "1 1 0\n.END\n", 17)));
+    EXPECT_NO_THROW(matrix_of(std::string("T\nR") + '\0' + "1 1 0\n.END\n"));
 }
