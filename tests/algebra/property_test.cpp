@@ -123,6 +123,7 @@ TEST(AlgebraProperty, ReduceAndMultiplyAgreeWithPolynomialModel) {
         std::erase_if(sum, [](const auto& kv) { return kv.second == 0; });
         EXPECT_EQ(add_expr(rad2, a, b), canonical_text(sum));
 
+        const std::string want = [&] {
             Poly p = product(ea, eb, false);
             std::erase_if(p, [](const auto& kv) { return kv.second == 0; });
             return canonical_text(p);
