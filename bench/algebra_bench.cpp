@@ -69,7 +69,11 @@ void BM_ReduceUnreducedSum(benchmark::State& state) {
     state.counters["bytes_in"] = static_cast<double>(input.size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReduceUnreducedSum)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceUnreducedSum)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MultiplyTwoSums(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));

@@ -20,7 +20,8 @@ int sign_of(int c) { return (c > 0) - (c < 0); }
 bool factor_greater(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
         if (x != y) return x > y;
     }
     return a.size() > b.size();
@@ -28,7 +29,8 @@ bool factor_greater(std::string_view a, std::string_view b) {
 
 // Appends term to out with its factors in descending byte order. scratch
 // is reused between calls so that a long reduction allocates nothing per term.
-void append_sorted(std::string_view term, std::string& out, std::vector<std::string_view>& scratch) {
+void append_sorted(std::string_view term, std::string& out,
+                   std::vector<std::string_view>& scratch) {
     std::string_view body = body_of(term);
     if (term.size() <= 2 || body.find('*') == std::string_view::npos) {
         out.append(term);
