@@ -199,3 +199,14 @@ TEST(SolveDialogue, InvalidEquationsAreReportedAndSkipped) {
     EXPECT_EQ(run.console.find("\nProcessing: V"), std::string::npos);
     EXPECT_EQ(dir.read("ladder.det").find("Numerator of:"), std::string::npos);
 }
+
+TEST(SolveDialogueEndToEnd, InterruptAtAnEquationLeavesNoRequestOrSideFile) {
+    TempDir dir;
+    dir.write("ladder.mtx", ladder_mtx);
+    auto r = tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "ladder\n\nn\nn\ny\n\ny\n", "Equation: ");
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << r.output;
+    // Only the matrix file and the data file that loading wrote stay.
+    for (const auto& [name, content] : r.files)
+        EXPECT_TRUE(name == "ladder.mtx" || name == "ladder.dat") << "left " << name << "\n" << r.output;
+}
