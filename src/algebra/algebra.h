@@ -17,7 +17,8 @@
 namespace tarvel {
 
 struct AlgebraContext {
-    Stage stage = Stage::rad2;    // message tag; Stage::zuz3 / Stage::dod4 select the filter/error variants
+    // Message tag; Stage::zuz3 and Stage::dod4 select the filter/error variants.
+    Stage stage = Stage::rad2;
     bool error_analysis = false;  // RAD2 only: multiply drops products of two k-carrying terms
 };
 
@@ -29,7 +30,8 @@ inline constexpr std::size_t max_product_length = 8160;
 // ---- scanning ----------------------------------------------------------
 // Copies the term starting at pos (sign included) into out; returns the
 // position of the next term's sign or expr.size() after the last term.
-std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t pos, std::string& out);
+std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t pos,
+                    std::string& out);
 // Copies the factor after pos (pos is the sign or a '*') into out; returns the
 // position of the next '*' or term.size().
 std::size_t getfactor(std::string_view term, std::size_t pos, std::string& out);
