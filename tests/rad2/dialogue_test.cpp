@@ -218,6 +218,26 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
     }
 }
 
+TEST(Rad2Dialogue, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
+    struct Case {
+        std::string input_file, answers, message;
+    } cases[] = {
+        {"rc.mtx", "rc\nrc.mtx\n", "\n\nOutput file is the input file: rc.mtx (RAD2 : detiofil)\n"},
+        {"rc.mtx", "rc\n\nn\nn\ny\nrc.mtx\n", "\n\nOutput file is the input file: rc.mtx (RAD2 : inform)\n"},
+        // A matrix file named .dat would be its own data file.
+        {"rc.dat", "rc.dat\n\nn\nn\nn\n", "\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write(c.input_file, rc_mtx);
+        RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, c.answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(names_of(r), std::vector<std::string>{c.input_file}) << c.answers;
+        EXPECT_EQ(r.files[c.input_file], rc_mtx);
+    }
+}
+
 // ---- in process: the files RAD2 hands to the driver --------------------
 
 struct InProcess {
