@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -219,7 +220,13 @@ int rad2_main(int argc, char** argv) {
     }
     if (next < argc) r.handoff_name = argv[next];
     abort_register(slot_handoff, r.handoff_name);
-    guard_stage([&] { run_analysis(r); });
+    guard_stage([&] {
+        try {
+            run_analysis(r);
+        } catch (const std::bad_alloc&) {
+            out_of_memory(rad2_tag, "mem_check");
+        }
+    });
     // The run is complete: nothing of it may be removed any more.
     abort_reset();
     return 0;
