@@ -36,7 +36,7 @@ struct Labelled {
     std::string name;          // label without its ":"; ".END"/".END2" for a marker
     std::string c0, c1, c2;    // terms of s**0, s**1, s**2 with every "s" removed
     bool high_order = false;   // a term of a power of s above 2 was met
-    bool at_end = false;       // the input ended before a block or marker
+    bool at_end = false;       // the input ended before a name could be read
 };
 
 // Reads the hand-off file: request name, value list.
