@@ -126,3 +126,31 @@ TEST(Zuz3EndToEnd, SymbolicOnly) {
     EXPECT_EQ(report.find("fo ="), std::string::npos) << report;
     EXPECT_EQ(report.find(".END"), std::string::npos) << report;
 }
+
+// A three-section RC ladder: its determinant is of third order, while
+// V4/V2 (over the numerator of V2, so in the second section) is the
+// second-order low pass of the last two sections:
+// fo = 1 / (2 pi SQRT(R2 R3 C2 C3)), Qo = SQRT(R2 R3 C2 C3) / (R2 C2 + R3 C3 + R2 C3).
+TEST(Zuz3EndToEnd, SecondSectionOfALadder) {
+    TempDir dir;
+    const double R2 = 2e3, R3 = 3e3, C2 = 10e-9, C3 = 10e-9;
+    auto r = run_filter(dir, {"lad",
+                              "RC LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 10N\nR2 2 3 2K\n"
+                              "C2 3 0 10N\nR3 3 4 3K\nC3 4 0 10N\n.END\n",
+                              "V4/V2"});
+    expect_clean_end(r, "lad");
+    const std::string report = r.files["lad.fun"];
+    EXPECT_EQ(report.rfind("\nRC LADDER\n\n\n****************************************\n"
+                           "\nThere exists no standard form second order filter function for : "
+                           "Denominator\n\n****************************************\n"
+                           "\nSECOND ORDER FILTER PARAMETERS FOR : V4/V2\n",
+                           0),
+              0u)
+        << report;
+    EXPECT_NE(report.find("There exists a LOW PASS filter for : V4/V2"), std::string::npos) << report;
+    expect_close(number_after(report, "Qo is:", "\n = "),
+                 std::sqrt(R2 * R3 * C2 * C3) / (R2 * C2 + R3 * C3 + R2 * C3), "Qo");
+    expect_close(number_after(report, "Wo**2", "fo = "), 1 / (2 * pi * std::sqrt(R2 * R3 * C2 * C3)),
+                 "fo");
+    expect_close(number_after(report, "LOW PASS GAIN", "\n = "), 1.0, "gain");
+}
