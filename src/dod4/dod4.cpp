@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "driver/fatal.h"
 #include "driver/handoff.h"
 #include "driver/platform.h"
 #include "driver/stage_guard.h"
 #include "driver/stages.h"
+#include "zuz3/zuz3.h"
 
 namespace tarvel {
 
@@ -90,8 +88,9 @@ void write_not_second_order(Dod4& d) {
 void finish(Dod4& d) {
     if (d.request) std::fclose(d.request);
     d.request = nullptr;
-    if (d.report) std::fclose(d.report);
+    const bool written = !d.report || std::fclose(d.report) == 0;
     d.report = nullptr;
+    if (!written) cannot_open(d.handoff_name, stage_tag, "open_file");
     open_file(d.handoff_name, d.request_name);
     std::remove(d.handoff_name.c_str());
     // The request now holds the finished report: an interrupt from here on
@@ -162,53 +161,10 @@ void read_terms(Dod4& d) {
 }
 
 void open_file(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) cannot_open(from, stage_tag, "open_file");
-    // The request exists, since it was read: truncate it, never create it.
-    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC);
-    if (out < 0) {
-        ::close(in);
-        cannot_open(to, stage_tag, "open_file");
-    }
-    char buffer[512];
-    bool ok = true;
-    for (;;) {
-        ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put_now = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put_now < 0 && errno == EINTR) continue;
-            if (put_now <= 0) {
-                ok = false;
-                break;
-            }
-            done += put_now;
-        }
-        if (!ok) break;
-    }
-    ::close(in);
-    if (::close(out) != 0) ok = false;
-    // A report cut short must not pass for a finished one.
-    if (!ok) fail("\n\nCan not write file: " + to + " (DOD4 : open_file)\n");
+    copy(from, to, Stage::dod4, "open_file");
 }
 
-double value_of(Dod4& d, std::string_view x) {
-    if (is_zero(x)) return 0.0;
-    double sum = 0.0;
-    std::string term;
-    std::size_t pos = 0;
-    for (;;) {
-        pos = getterm(d.ctx, x, pos, term);
-        if (term.empty()) break;
-        double v = term_value(term, d.value_table, Stage::dod4);
-        sum += term[0] == '-' ? -v : v;
-    }
-    return sum;
-}
+double value_of(Dod4& d, std::string_view x) { return value_of(d.ctx, d.value_table, x); }
 
 Outcome char_equation(Dod4& d) {
     std::string title, line;

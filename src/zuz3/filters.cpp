@@ -215,18 +215,7 @@ void second_section(Zuz3& z) {
 
 }  // namespace
 
-double value_of(Zuz3& z, std::string_view x) {
-    if (is_zero(x)) return 0.0;
-    double sum = 0.0;
-    std::string term;
-    for (size_t pos = 0;;) {
-        pos = getterm(z.ctx, x, pos, term);
-        if (term.empty()) break;
-        double v = term_value(term, z.value_table, Stage::zuz3);
-        sum += term[0] == '-' ? -v : v;
-    }
-    return sum;
-}
+double value_of(Zuz3& z, std::string_view x) { return value_of(z.ctx, z.value_table, x); }
 
 bool band_stop_signs(std::string_view b0, std::string_view b2) {
     bool minus = count_char(b0, '-') + count_char(b2, '-') > 0;
