@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -148,6 +149,22 @@ void copy(const std::string& from, const std::string& to, Stage stage, std::stri
     if (::close(out) != 0) cannot_open(to, stage_name(stage), tag);
 }
 
+namespace {
+
+void run_stage(Zuz3& z) {
+    analyse_filters(z);
+    std::fclose(z.request);
+    z.request = nullptr;
+    if (std::fclose(z.report) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
+    z.report = nullptr;
+    copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
+    std::remove(z.handoff_name.c_str());
+    std::fputs("Done\n", stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int zuz3_main(int argc, char** argv) {
     std::fputs("\nProcessing: Filter Functions...", stdout);
     std::fflush(stdout);
@@ -159,15 +176,11 @@ int zuz3_main(int argc, char** argv) {
     abort_register(slot_handoff, z.handoff_name);
 
     int status = guard_stage([&] {
-        analyse_filters(z);
-        std::fclose(z.request);
-        z.request = nullptr;
-        if (std::fclose(z.report) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
-        z.report = nullptr;
-        copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
-        std::remove(z.handoff_name.c_str());
-        std::fputs("Done\n", stdout);
-        std::fflush(stdout);
+        try {
+            run_stage(z);
+        } catch (const std::bad_alloc&) {
+            out_of_memory(stage_name(Stage::zuz3), "mem_check");
+        }
     });
     // The request file now holds the report: a late interrupt must not remove it.
     abort_reset();
