@@ -174,11 +174,14 @@ TEST(Zuz3Classify, SecondSectionPairs) {
 }
 
 TEST(Zuz3Classify, MissingS1TermBecomesZero) {
-    // a1 absent: Qo has a zero denominator, shown as SQRT{ + 0*0}
+    // a1 absent: the square of the zero term leaves the root, so Qo's
+    // denominator line is the zero itself
     std::string request =
         head() + record("Denominator", {"+sC1*sL1", "+1"}) + record("V(2)", {"+1"}) + ".END\n.END2\n";
     std::string got = filter_report(request);
-    EXPECT_NE(got.find("SQRT{ + 0*0}"), std::string::npos) << got;
+    EXPECT_NE(got.find("\nQo is:\n\nSQRT{ + C1*L1}\n--------------------\n( + 0)\n\nWo**2"),
+              std::string::npos)
+        << got;
     EXPECT_NE(got.find("There exists a LOW PASS filter for : V(2)"), std::string::npos) << got;
 }
 

@@ -146,10 +146,10 @@ TEST(Zuz3Typeset, PrintSqrt) {
         {"", "", "+1", "1\n", 0},
         {"+G1", "+1", "+1", "( + G1)\n", 0},
         {"", "+C1*R1", "+1", "SQRT{ + C1*R1}\n", 8},
-        {"+C1*R2", "+R1", "+1", "( + C1*R2)*SQRT{ + R1}\n", 4},
+        {"+C1*R2", "+R1", "+1", "( + C1*R2)*SQRT{ + R1}\n", 5},
         {"", "+1", "+G1+G2", "SQRT{ + G1 + G2}\n", 10},
         {"", "+1", "+A*X+A*Y+B*X+B*Y", "SQRT{(X+Y)*(A+B)}\n", 9},
-        {"", "+1", "+A*X+A*Y+B*X+B*Z", "SQRT{( + A*X + A*Y + B*X + B*Z)}\n", 20},
+        {"", "+1", "+A*X+A*Y+B*X+B*Z", "SQRT{( + A*X + A*Y + B*X + B*Z)}\n", 24},
         {"+R1", "+C1", "+G1+G2", "( + R1)*SQRT{( + C1)*( + G1 + G2)}\n", 15},
         {"", "+C1", "+A*X+A*Y+B*X+B*Y", "SQRT{( + C1)*(X+Y)*(A+B)}\n", 14},
     };
@@ -175,7 +175,7 @@ TEST(Zuz3Typeset, PrintQoSymbolic) {
          "\nQo is:\n\nSQRT{ + C1*R1}\n--------------------\nSQRT{ + C2*R2}\n"},
         // Q = C1 R2 SQRT(R1) / C2: the squares leave the roots
         {"squares moved out", "+C1*C1*R1", "+C2", "+R2*R2",
-         "\nQo is:\n\n( + C1*R2)*SQRT{ + R1}\n----------------\n( + C2)\n"},
+         "\nQo is:\n\n( + C1*R2)*SQRT{ + R1}\n-----------------\n( + C2)\n"},
         // every coefficient negative: the signs cancel and Qo stays positive
         {"all-negative denominator", "-C1", "-G1-G2", "-G3",
          "\nQo is:\n\nSQRT{ + C1*G3}\n--------------------\n( + G1 + G2)*1\n"},
