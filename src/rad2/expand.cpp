@@ -110,22 +110,21 @@ int cmp_count(const PermRecord& a, const PermRecord& b) {
     return a.count > b.count ? 1 : 0;
 }
 
+std::string expand_det(const AlgebraContext& ctx, const std::vector<std::vector<std::string>>& y) {
+    const size_t n = y.size();
+    if (n == 0) return "+1";  // the empty product
+    if (n == 1) return y[0][0];
+    Expansion e{ctx, y, n, {}, std::vector<PermRecord>(n), {}, {}};
+    e.count.assign(n, std::vector<size_t>(n, 0));
+    for (size_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < n; ++c) e.count[i][c] = count_terms(y[i][c]);
+    enumerate_perms(e);
+    return std::move(e.det);
+}
+
 std::string expand_det_reference(const AlgebraContext& ctx,
                                  const std::vector<std::vector<std::string>>& y) {
-    const size_t n = y.size();
-    std::string det;
-    if (n == 0) {
-        det = "+1";  // the empty product
-    } else if (n == 1) {
-        det = y[0][0];
-    } else {
-        Expansion e{ctx, y, n, {}, std::vector<PermRecord>(n), {}, {}};
-        e.count.assign(n, std::vector<size_t>(n, 0));
-        for (size_t i = 0; i < n; ++i)
-            for (size_t c = 0; c < n; ++c) e.count[i][c] = count_terms(y[i][c]);
-        enumerate_perms(e);
-        det = std::move(e.det);
-    }
+    std::string det = expand_det(ctx, y);
     reduce(ctx, det);
     return det;
 }

@@ -88,6 +88,9 @@ void normalize_entry(std::string& entry);
 bool blank_line(std::string_view line);
 
 // ---- expansion (expand.cpp)
+// The signed products of every transversal of y, joined and not reduced
+// ("" when some column has no non-zero entry).
+std::string expand_det(const AlgebraContext& ctx, const std::vector<std::vector<std::string>>& y);
 // The determinant of y (y[row][col] canonical entry strings) by the
 // transversal expansion, reduced. It is the reference the fast engine is
 // checked against.
