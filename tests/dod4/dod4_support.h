@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +113,42 @@ inline StageRun run_stage(const tarvel_test::TempDir& dir, const std::string& in
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     r.console = dir.read("console.txt");
     std::remove((dir.path + "/console.txt").c_str());
+    return r;
+}
+
+// Runs the stage entry in a child process whose console never answers, and
+// interrupts it once its console output holds `marker`.
+inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std::string& marker) {
+    int pipe_fd[2];
+    if (pipe(pipe_fd) != 0) return {};
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(pipe_fd[1]);
+        if (chdir(dir.path.c_str()) != 0) _exit(127);
+        int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        ::close(out);
+        tarvel::set_console_input(fdopen(pipe_fd[0], "r"));
+        char name[] = "dod4";
+        char handoff[] = "h";
+        char* argv[] = {name, handoff, nullptr};
+        int status = tarvel::dod4_main(2, argv);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    ::close(pipe_fd[0]);
+    const std::string console = dir.path + "/console.txt";
+    for (int i = 0; i < 2000 && tarvel_test::read_file(console).find(marker) == std::string::npos; ++i)
+        usleep(5000);
+    kill(pid, SIGINT);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ::close(pipe_fd[1]);
+    StageRun r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.console = tarvel_test::read_file(console);
+    std::remove(console.c_str());
     return r;
 }
 

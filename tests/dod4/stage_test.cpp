@@ -197,3 +197,16 @@ TEST(Dod4OpenFile, CopiesOverTheRequestButNeverCreatesIt) {
               "\n\nCan not open file: " + dir.path + "/gone.err (DOD4 : open_file)\n");
     EXPECT_EQ(dir.files().count("gone.err"), 0u);
 }
+
+TEST(Dod4Stage, InterruptAtAValueQuestionRemovesBothFiles) {
+    TempDir dir;
+    const std::vector<std::string> values = {"G1 0.001", "G2 0.001", "sC2 1e-06"};  // no C1
+    dir.write("c.err", request_text({"+sC1*sC2", "+sC2*G1", "+G2*G1"}));
+    dir.write("h", handoff_text("c.err", &values));
+    StageRun r = run_stage_interrupted(dir, "What is the numerical value of C1 ? ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console,
+              "\nProcessing: Non-Ideal Error Analysis..."
+              "\n\tWhat is the numerical value of C1 ? ");
+    EXPECT_TRUE(dir.files().empty());
+}
