@@ -17,7 +17,8 @@
 namespace tarvel {
 
 struct AlgebraContext {
-    Stage stage = Stage::rad2;    // message tag; Stage::zuz3 / Stage::dod4 select the filter/error variants
+    // Message tag; Stage::zuz3 and Stage::dod4 select the filter/error variants.
+    Stage stage = Stage::rad2;
     bool error_analysis = false;  // RAD2 only: multiply drops products of two k-carrying terms
 };
 
@@ -29,7 +30,8 @@ inline constexpr std::size_t max_product_length = 8160;
 // ---- scanning ----------------------------------------------------------
 // Copies the term starting at pos (sign included) into out; returns the
 // position of the next term's sign or expr.size() after the last term.
-std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t pos, std::string& out);
+std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t pos,
+                    std::string& out);
 // Copies the factor after pos (pos is the sign or a '*') into out; returns the
 // position of the next '*' or term.size().
 std::size_t getfactor(std::string_view term, std::size_t pos, std::string& out);
@@ -50,7 +52,12 @@ std::string add_expr(const AlgebraContext&, std::string_view a, std::string_view
 std::string subtract(const AlgebraContext&, std::string_view a, std::string& b);  // b left negated
 
 // ---- products ----------------------------------------------------------
+// The signed product of two terms; a body starting with '1' is unity.
 void term_product(std::string_view t, std::string_view u, std::string& out);
+// Unreduced product. RAD2: per term of b, its products with the terms of a
+// (b's body first), truncated in k under error_analysis. ZUZ3/DOD4: per term
+// of a, its products with the terms of b (a's body first). "+0" for a zero
+// operand.
 std::string multiply(const AlgebraContext&, std::string_view a, std::string_view b);
 
 // ---- rational expressions ----------------------------------------------
@@ -67,14 +74,17 @@ Rational div_ration(const AlgebraContext&, Rational* a, Rational* b);
 inline constexpr std::size_t no_factor = std::string_view::npos;
 // Position where f starts as a whole factor of term, or no_factor.
 std::size_t findfactor(std::string_view term, std::string_view f);
-// Removes one occurrence of f (which term must hold); a body of just f becomes "1".
+// Removes one occurrence of f with its joining '*'; a body of just f becomes
+// "1"; a term without f is left alone.
 void remove_factor(std::string& term, std::string_view f);
 void divide_factor(const AlgebraContext&, std::string& expr, std::string_view f);
 // Divides f out of every term; false (expr unchanged) when some term lacks it.
 bool divide_out(const AlgebraContext&, std::string_view f, std::string& expr);
 // out receives the common factor product ("+GM*GO", "-1", or ""); expr keeps the cofactor.
 void common_factor(const AlgebraContext&, std::string& expr, std::string& out);
+// Cancels the factors two factor products share (and two minus signs).
 void cancel_pair(std::string& x, std::string& y);
+// Divides numerator and denominator by their common factors, in place.
 void cancel_common(const AlgebraContext&, std::string& num, std::string& den);
 
 // ---- printing ----------------------------------------------------------

@@ -69,7 +69,7 @@ bool divide_out(const AlgebraContext& ctx, std::string_view f, std::string& expr
 
 void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& out) {
     mem_guard(ctx, "mem_check", [&] {
-        out = "+";
+        out.assign(1, '+');
         // The reference term is the last positive one; when every term is
         // negative the sign itself is common and comes out first.
         std::string ref;

@@ -60,9 +60,14 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
     std::string_view inner = variant ? b : a;
     std::string result;
     try {
-        // Every pair writes both bodies and two more bytes at most.
-        const std::size_t n_outer = count_terms(outer) + 1, n_inner = count_terms(inner) + 1;
-        result.reserve(n_outer * inner.size() + n_inner * outer.size() + n_outer * n_inner);
+        // Every pair writes both bodies and two more bytes at most. The
+        // bound is only a hint: truncation in k may leave far less, so a
+        // huge bound is left to the string's own growth.
+        const double n_outer = double(count_terms(outer) + 1);
+        const double n_inner = double(count_terms(inner) + 1);
+        const double bound =
+            n_outer * double(inner.size()) + n_inner * double(outer.size()) + n_outer * n_inner;
+        if (bound < double(std::size_t{1} << 28)) result.reserve(static_cast<std::size_t>(bound));
         for (std::size_t opos = 0; opos < outer.size();) {
             const std::size_t oend = term_end(outer, opos);
             std::string_view t = outer.substr(opos, oend - opos);
@@ -86,7 +91,8 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
                 ipos = iend;
                 if (u.size() > max_term_length) multiply_limit(ctx, "multiply,bt");
                 if (t_k && has_k(u)) continue;  // second order in k
-                if (u.size() + t.size() >= max_product_length) multiply_limit(ctx, "multiply,temp1");
+                if (u.size() + t.size() >= max_product_length)
+                    multiply_limit(ctx, "multiply,temp1");
                 append_product(t, u, result);
             }
         }

@@ -16,9 +16,21 @@ namespace {
 
 int sign_of(int c) { return (c > 0) - (c < 0); }
 
+// Factors are short: a byte loop beats a call to memcmp.
+bool factor_greater(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x > y;
+    }
+    return a.size() > b.size();
+}
+
 // Appends term to out with its factors in descending byte order. scratch
 // is reused between calls so that a long reduction allocates nothing per term.
-void append_sorted(std::string_view term, std::string& out, std::vector<std::string_view>& scratch) {
+void append_sorted(std::string_view term, std::string& out,
+                   std::vector<std::string_view>& scratch) {
     std::string_view body = body_of(term);
     if (term.size() <= 2 || body.find('*') == std::string_view::npos) {
         out.append(term);
@@ -36,9 +48,8 @@ void append_sorted(std::string_view term, std::string& out, std::vector<std::str
         start = star + 1;
     }
     // Products from multiply are often in order already.
-    if (!std::is_sorted(scratch.begin(), scratch.end(), std::greater<>())) {
-        std::sort(scratch.begin(), scratch.end(), std::greater<>());
-    }
+    if (!std::is_sorted(scratch.begin(), scratch.end(), factor_greater))
+        std::sort(scratch.begin(), scratch.end(), factor_greater);
     out.push_back(term[0]);
     for (std::size_t i = 0; i < scratch.size(); ++i) {
         if (i) out.push_back('*');
@@ -47,20 +58,22 @@ void append_sorted(std::string_view term, std::string& out, std::vector<std::str
 }
 
 // One term of the working array: where it lies in the sorted-factor copy,
-// with the first eight bytes of its body packed big-endian so that most
-// comparisons of the term sort need no memory access.
+// with the first sixteen bytes of its body packed big-endian so that most
+// comparisons of the term sort need no access to the text.
 struct Entry {
-    std::uint64_t key;
+    std::uint64_t key0, key1;
     std::size_t off;
     std::size_t len;
 };
 
-std::uint64_t body_key(std::string_view body) {
+std::uint64_t body_key(std::string_view body, std::size_t from) {
     std::uint64_t k = 0;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = from; i < from + 8; ++i)
         k = (k << 8) | (i < body.size() ? static_cast<unsigned char>(body[i]) : 0u);
     return k;
 }
+
+bool same_key(const Entry& a, const Entry& b) { return a.key0 == b.key0 && a.key1 == b.key1; }
 
 }  // namespace
 
@@ -111,7 +124,8 @@ void reduce(const AlgebraContext& ctx, std::string& expr) {
             std::size_t off = sorted.size();
             append_sorted(term, sorted, scratch);
             std::string_view sorted_term(sorted.data() + off, term.size());
-            entries.push_back({body_key(body_of(sorted_term)), off, term.size()});
+            std::string_view b = body_of(sorted_term);
+            entries.push_back({body_key(b, 0), body_key(b, 8), off, term.size()});
             pos = end;
         }
 
@@ -119,7 +133,10 @@ void reduce(const AlgebraContext& ctx, std::string& expr) {
             return std::string_view(sorted.data() + e.off + 1, e.len - 1);
         };
         std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-            if (a.key != b.key) return a.key > b.key;
+            if (a.key0 != b.key0) return a.key0 > b.key0;
+            if (a.key1 != b.key1) return a.key1 > b.key1;
+            // Equal keys: the bodies agree in their first 16 bytes (or
+            // end within them, which the full comparison settles).
             return body(a).compare(body(b)) > 0;
         });
 
@@ -133,7 +150,7 @@ void reduce(const AlgebraContext& ctx, std::string& expr) {
         };
         for (std::size_t i = 0; i < entries.size();) {
             std::size_t j = i + 1;
-            while (j < entries.size() && entries[j].key == entries[i].key &&
+            while (j < entries.size() && same_key(entries[j], entries[i]) &&
                    body(entries[j]) == body(entries[i]))
                 ++j;
             // Signs other than '+' and '-' come only from a first term

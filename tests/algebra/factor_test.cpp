@@ -26,6 +26,7 @@ TEST(AlgebraFactor, FindAndRemoveWholeFactors) {
         {"+GM*GM", "GM", "+GM"},
         {"+GPI*G", "G", "+GPI"},
         {"+1", "1", "+1"},
+        {"+GO*G1", "GM", "+GO*G1"},  // an absent factor leaves the term alone
     };
     for (const auto& c : cases) {
         std::string t = c.term;

@@ -94,6 +94,11 @@ TEST(AlgebraProduct, LengthLimitsAndTheirMessages) {
         return std::string("\n\nOut of memory. (RAD2 : ") + tag + ")\n";
     };
     // at: a term of the outer operand (RAD2: the second), bt: of the inner.
+    // 4080 characters pass in either place.
+    EXPECT_EQ(multiply(rad2, "+G1", t4080), "+" + t4080.substr(1) + "*G1");
+    EXPECT_EQ(multiply(rad2, "+G1" + t4080, "+G2"), "+G2*G1+G2*" + t4080.substr(1));
+    EXPECT_EQ(multiply(zuz3, t4080, "-G1"), "-" + t4080.substr(1) + "*G1");
+    EXPECT_EQ(multiply(dod4, "+G1", t4080), "+G1*" + t4080.substr(1));
     EXPECT_EQ(fatal_text([&] { multiply(rad2, "+G1", t4081); }), rad2_msg("multiply,at"));
     EXPECT_EQ(fatal_text([&] { multiply(rad2, "+G1" + t4081, "+G2"); }), rad2_msg("multiply,bt"));
     EXPECT_EQ(fatal_text([&] { multiply(zuz3, t4081, "+G1"); }),

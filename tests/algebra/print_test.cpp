@@ -6,7 +6,8 @@ using namespace tarvel;
 using namespace algebra_test;
 
 namespace {
-std::string printed(const AlgebraContext& ctx, const std::string& expr, std::size_t* width = nullptr) {
+std::string printed(const AlgebraContext& ctx, const std::string& expr,
+                    std::size_t* width = nullptr) {
     return captured([&](std::FILE* out) {
         std::size_t w = print_expr(ctx, out, expr);
         if (width) *width = w;

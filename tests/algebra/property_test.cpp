@@ -19,17 +19,6 @@ using Poly = std::map<std::string, long, std::greater<>>;  // body -> coefficien
 
 const std::vector<std::string> symbols = {"GO", "GPI", "G1", "sC1", "sCMU", "kA", "kB", "A#", "B"};
 
-std::vector<std::string> split(const std::string& body) {
-    std::vector<std::string> f;
-    std::size_t start = 0, star;
-    while ((star = body.find('*', start)) != std::string::npos) {
-        f.push_back(body.substr(start, star - start));
-        start = star + 1;
-    }
-    f.push_back(body.substr(start));
-    return f;
-}
-
 std::string canonical_body(std::vector<std::string> f) {
     std::sort(f.begin(), f.end(), std::greater<>());
     std::string b;

@@ -142,3 +142,16 @@ TEST(Driver, InvalidEntryRemovesBothFiles) {
     EXPECT_EQ(dir.files().size(), 2u);
     std::filesystem::current_path(cwd);
 }
+
+// Ctrl-C at the first prompt of each road ends the run at once with status
+// 1 and leaves nothing behind.
+TEST(DriverEndToEnd, InterruptAtTheFirstPrompt) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{}, {"-s"}, {"-d"}}) {
+        tarvel_test::TempDir dir;
+        auto r = tarvel_test::run_tarvel_interrupt(dir, args, "", "INPUT FILE NAME", 5.0);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_TRUE(r.files.empty());
+    }
+}

@@ -141,6 +141,10 @@ TEST(Vuv1Netlist, FatalMessages) {
         {"I1/X5 1 0 ac\n", "\n\nUnknown Element: I1/X5 (vuv1 : getnodes)\n"},
         {"I1*SX 1 0\n", "\n\nUnknown Element: I1*SX (vuv1 : getnodes)\n"},
         {"I1/ 1 0\n", "\n\nUnknown Element: I1/ (vuv1 : getnodes)\n"},
+        // A sign inside a name would split its symbol into two terms.
+        {"R1-2 1 0\n", "\n\nSign in element name: R1-2 (VUV1 : getnodes)\n"},
+        {"-QL+1 1 2 0\n", "\n\nSign in element name: QL+1 (VUV1 : getnodes)\n"},
+        {"I1/R2-3 1 0\n", "\n\nSign in element name: I1/R2-3 (VUV1 : getnodes)\n"},
         {"V1 1 0 ac\nR1 1 2 1\nF1 2 0 vscx\n",
          "\n\nCould not find VSCX in input file. (VUV1 : getvsc)\n"},
         {"V1 1 0 ac 1\nV2 1 0 ac 1\nR1 1 0 1\n",
@@ -155,6 +159,8 @@ TEST(Vuv1Netlist, FatalMessages) {
         EXPECT_EQ(fatal_of(std::string("T\n") + lines + ".END\n"), message) << lines;
     // A dimension far beyond what the matrix storage can hold.
     EXPECT_EQ(fatal_of("T\nR1 1 2000000000\n.END\n"), "\n\nOut of memory. (VUV1 : mem_check)\n");
+    // Names whose signs never reach a symbol are accepted.
+    EXPECT_EQ(fatal_of("T\nV1-A 1 0 ac\nR1 1 2\nD-1 2 3\nC@-1 3 4\nR2 4 0\nI1-B 0 2 ac\n.END\n"), "");
 }
 
 TEST(Vuv1Netlist, MendedLimits) {
