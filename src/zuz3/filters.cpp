@@ -49,11 +49,6 @@ void print_wo(Zuz3& z, const std::string& a0, const std::string& a2) {
     if (r >= 0.0) std::fprintf(z.report, "\nfo = %6gHz\n", std::sqrt(r) / two_pi);
 }
 
-// The denominator's parameter block, after its heading.
-void report_denominator(Zuz3& z, const Denominator& d) {
-    if (z.have_values) eval_denominator(z, d);
-}
-
 void gain_report(Zuz3& z, const char* first_line, const std::string& name, const char* heading,
                  const std::string& b, const std::string& a, double den_value) {
     std::fprintf(z.report, first_line, name.c_str());
@@ -174,7 +169,7 @@ void first_section(Zuz3& z) {
         }
     }
     const Denominator a = denominator_of(d);
-    report_denominator(z, a);
+    if (z.have_values) eval_denominator(z, a);
     put(z, "SECOND ORDER FILTER PARAMETERS:\n");
     parameters(z, a);
     put(z, rule_line);
@@ -203,7 +198,7 @@ void second_section(Zuz3& z) {
             continue;
         }
         const Denominator a = denominator_of(d);
-        report_denominator(z, a);
+        if (z.have_values) eval_denominator(z, a);
         std::fprintf(z.report, "\nSECOND ORDER FILTER PARAMETERS FOR : %s\n", d.name.c_str());
         parameters(z, a);
         Labelled b = read_labelled(z.request);
@@ -215,7 +210,21 @@ void second_section(Zuz3& z) {
 
 }  // namespace
 
-double value_of(Zuz3& z, std::string_view x) { return value_of(z.ctx, z.value_table, x); }
+double value_of(std::string_view x, ValueTable& table, Stage stage) {
+    if (is_zero(x)) return 0.0;
+    const AlgebraContext ctx{stage};
+    double sum = 0.0;
+    std::string term;
+    for (size_t pos = 0;;) {
+        pos = getterm(ctx, x, pos, term);
+        if (term.empty()) break;
+        double v = term_value(term, table, stage);
+        sum += term[0] == '-' ? -v : v;
+    }
+    return sum;
+}
+
+double value_of(Zuz3& z, std::string_view x) { return value_of(x, z.value_table, z.ctx.stage); }
 
 bool band_stop_signs(std::string_view b0, std::string_view b2) {
     bool minus = count_char(b0, '-') + count_char(b2, '-') > 0;

@@ -102,10 +102,7 @@ Labelled read_labelled(std::FILE* in) {
     if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
     std::string term;
     for (long i = 0; i < n; ++i) {
-        if (!read_word(in, term)) {
-            f.at_end = true;
-            break;
-        }
+        if (!read_word(in, term)) break;  // a block cut short keeps what it has
         size_t power = count_char(term, 's');
         strip_char(term, 's');
         if (f.high_order) continue;  // the rest of a high-order function is dropped

@@ -36,7 +36,7 @@ struct Labelled {
     std::string name;          // label without its ":"; ".END"/".END2" for a marker
     std::string c0, c1, c2;    // terms of s**0, s**1, s**2 with every "s" removed
     bool high_order = false;   // a term of a power of s above 2 was met
-    bool at_end = false;       // the input ended before a block or marker
+    bool at_end = false;       // the input ended before a name could be read
 };
 
 // Reads the hand-off file: request name, value list.
@@ -47,7 +47,8 @@ void inform(Zuz3& z);
 void read_head(Zuz3& z);
 // Reads the next function block (or marker) from `in`.
 Labelled read_labelled(std::FILE* in);
-// Copies the report file over the request file.
+// Copies the report file over the request file; failures name `tag`
+// ("copy" here, "open_file" in the error stage).
 void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag);
 
 // The analysis: inform, then both sections of the request.
@@ -60,7 +61,10 @@ bool band_stop_signs(std::string_view b0, std::string_view b2);
 long is_multiple(const AlgebraContext& ctx, std::string& x, std::string& y);
 bool same_ratio(long r0, long r1, long r2);
 
-// Numeric value of an expression string: the signed sum of its terms' values.
+// Numeric value of an expression string: the signed sum of its terms' values
+// (0 for a zero string); missing values are asked for and added to the table.
+// The stage selects the term values' variant (DOD4 evaluates k symbols).
+double value_of(std::string_view x, ValueTable& table, Stage stage);
 double value_of(Zuz3& z, std::string_view x);
 
 }  // namespace tarvel

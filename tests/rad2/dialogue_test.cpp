@@ -53,6 +53,43 @@ std::vector<std::string> names_of(const RunResult& r) {
 
 // ---- end to end --------------------------------------------------------
 
+TEST(Rad2Dialogue, NormalRunAfterTheNetlistReader) {
+    TempDir dir;
+    dir.write("rc.cir", "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\n.END\n");
+    RunResult r = tarvel_test::run_tarvel(dir, {}, "rc\n\nn\nn\nn\nn\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(dialogue_of(r),
+              "\n\nINPUT FILE NAME [.cir] : "
+              "\nOUTPUT FILENAME [rc.det] : "
+              "\nDeterminant string sorted according to orders of some variable? (y/n) : "
+              "\nNumerical evaluation of the results? (y/n) : "
+              "\nCheck and solve for second order filter functions? (y/n) : "
+              "\nSolve for a variable or expression? (y/n) : ");
+    // The temporary matrix file and the hand-off file are removed.
+    EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.cir", "rc.dat", "rc.det"}));
+    EXPECT_EQ(r.files["rc.det"], rc_det);
+    EXPECT_EQ(r.files["rc.dat"], "0\n" + rc_dat_head);
+}
+
+TEST(Rad2Dialogue, NormalRunWithFiniteGbpOpAmpAsksOnlyForErrorAnalysis) {
+    TempDir dir;
+    dir.write("f.cir", "FOLLOWER\nV1 1 0 AC 1\nR1 1 3 1K\nXNOA1 3 2 2\nR2 2 0 1K\n.END\n");
+    RunResult r = tarvel_test::run_tarvel(dir, {}, "f\ny\nn\n\n1meg\n");
+    const std::string expected =
+        "\n\nINPUT FILE NAME [.cir] : "
+        "\nNumerical evaluation of the results? (y/n) : "
+        "\nDiscard terms if their magnitude falls below a threshold? (y/n) : "
+        "\nERROR ANALYSIS FILE NAME [f.err] : "
+        "\n\tWhat is the GBP (in Hz) of XNOA1 ? "
+        "\nProcessing: Denominator...Done\n";
+    EXPECT_EQ(start_of(r, expected), expected);
+    EXPECT_FALSE(r.files.count("f.det"));
+    EXPECT_FALSE(r.files.count("f.mtx"));
+    const std::string dat = r.files["f.dat"];
+    EXPECT_EQ(dat.substr(0, 11), "1\nFOLLOWER\n");
+    EXPECT_NE(dat.find("\nk1 1e-06\n-1 "), std::string::npos) << dat;  // the GBP answer, then the record
+}
+
 TEST(Rad2Dialogue, SystemModeAnsweringNoToEverything) {
     TempDir dir;
     dir.write("rc.mtx", rc_mtx);

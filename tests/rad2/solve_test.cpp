@@ -199,3 +199,32 @@ TEST(SolveDialogue, InvalidEquationsAreReportedAndSkipped) {
     EXPECT_EQ(run.console.find("\nProcessing: V"), std::string::npos);
     EXPECT_EQ(dir.read("ladder.det").find("Numerator of:"), std::string::npos);
 }
+
+TEST(SolveDialogueEndToEnd, InterruptAtAnEquationLeavesNoRequestOrSideFile) {
+    TempDir dir;
+    dir.write("ladder.mtx", ladder_mtx);
+    auto r = tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "ladder\n\nn\nn\ny\n\ny\n", "Equation: ");
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << r.output;
+    // Only the matrix file and the data file that loading wrote stay.
+    for (const auto& [name, content] : r.files)
+        EXPECT_TRUE(name == "ladder.mtx" || name == "ladder.dat") << "left " << name << "\n" << r.output;
+}
+
+TEST(SolveDialogueEndToEnd, DataFileModeSolvesFromStoredDeterminants) {
+    TempDir dir;
+    dir.write("ladder.mtx", ladder_mtx);
+    auto first = tarvel_test::run_tarvel(dir, {"-s"}, "ladder\n\nn\nn\nn\ny\nV3\nn\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string stored = dir.read("ladder.dat");
+    auto second = tarvel_test::run_tarvel(dir, {"-d"}, "ladder\n\nn\nn\nn\ny\nV3/V2\nn\n");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("\nReading Determinants...Done\n"), std::string::npos) << second.output;
+    // The denominator is not formed again; only the numerator of V2 is new.
+    EXPECT_EQ(second.output.find("Processing: Denominator"), std::string::npos) << second.output;
+    EXPECT_EQ(dir.read("ladder.dat"), stored + "1 19\n+sC2*G1+G4*G1+G3*G1\n");
+    EXPECT_NE(dir.read("ladder.det").find("Numerator of: V3/V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                                          "\ns**0 terms:\n\n + G3\n"),
+              std::string::npos)
+        << dir.read("ladder.det");
+}

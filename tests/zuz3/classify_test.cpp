@@ -185,26 +185,29 @@ TEST(Zuz3Classify, MissingS1TermBecomesZero) {
     EXPECT_NE(got.find("There exists a LOW PASS filter for : V(2)"), std::string::npos) << got;
 }
 
-// A request cut short (no end markers) ends the analysis instead of
-// reading past the end for ever.
+// A request cut short (no end markers, fewer terms than announced) ends
+// the analysis where the text ends instead of reading past it for ever.
 TEST(Zuz3Classify, TruncatedRequestEnds) {
+    const std::string low_pass =
+        "\nThere exists a LOW PASS filter for : V(3)\n\nLOW PASS GAIN (Hlp) is: \n\n( + 1)\n------\n + 1\n";
     struct Case {
         const char* what;
         std::string request;
+        std::string report;
     } cases[] = {
-        {"no markers", head() + record("Denominator", den_terms) + record("V(3)", {"+1"})},
-        {"no second marker", head() + record("Denominator", den_terms) + ".END\n"},
+        {"no markers", head() + record("Denominator", den_terms) + record("V(3)", {"+1"}),
+         report_head + first_den + low_pass + rule_line},
+        {"no second marker", head() + record("Denominator", den_terms) + ".END\n",
+         report_head + first_den},
         {"denominator without numerator",
-         head() + record("Denominator", den_terms) + ".END\n" + record("V(5)", den_terms)},
-        {"count larger than the terms", head() + "Denominator:\n9\n+1\n"},
-        {"empty file", ""},
-        {"head only", head()},
+         head() + record("Denominator", den_terms) + ".END\n" + record("V(5)", den_terms),
+         report_head + first_den + "\nSECOND ORDER FILTER PARAMETERS FOR : V(5)\n" + qo_wo_block},
+        {"count larger than the terms", head() + "Denominator:\n9\n+1\n",
+         report_head + rule_line + no_form("Denominator") + rule_line},
+        {"a .END2 in place of .END", head() + record("Denominator", den_terms) + ".END2\n",
+         report_head + first_den},
+        {"empty file", "", "\n\n"},
+        {"head only", head(), report_head},
     };
-    for (const auto& c : cases) {
-        std::string got = filter_report(c.request);
-        SUCCEED() << c.what << got;
-    }
-    // The last complete function is still reported.
-    std::string got = filter_report(cases[0].request);
-    EXPECT_NE(got.find("There exists a LOW PASS filter for : V(3)"), std::string::npos);
+    for (const auto& c : cases) EXPECT_EQ(filter_report(c.request), c.report) << c.what;
 }
