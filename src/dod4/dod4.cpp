@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 #include "driver/fatal.h"
 #include "driver/handoff.h"
 #include "driver/platform.h"
