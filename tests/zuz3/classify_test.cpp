@@ -67,6 +67,11 @@ TEST(Zuz3Classify, EveryCaseOfTheTable) {
         {"all pass, second form (inverting)", {"-sC1*sC2*R1*R2", "+sC2*R2", "-1"},
          "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is:\n\n"
          " - 1\n--------------\n + 1\n"},
+        // every coefficient pair is twice its own: the ratios agree at 2
+        {"all pass of gain 2, first form",
+         {"+sC1*sC2*R1*R2", "+sC1*sC2*R1*R2", "-sC2*R2", "-sC2*R2", "+1", "+1"},
+         "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is: \n\n"
+         " + 2*1\n--------------\n + 1\n"},
         {"twice the denominator is a constant, not a filter",
          {"+sC1*sC2*R1*R2", "+sC1*sC2*R1*R2", "+sC2*R2", "+sC2*R2", "+1", "+1"}, no_form("V(3)")},
         {"the denominator itself", den_terms, no_form("V(3)")},
@@ -210,4 +215,20 @@ TEST(Zuz3Classify, TruncatedRequestEnds) {
         {"head only", head(), report_head},
     };
     for (const auto& c : cases) EXPECT_EQ(filter_report(c.request), c.report) << c.what;
+}
+
+// An all pass whose every coefficient pair cancels to the same single terms
+// G3 over G4: no pair is an integer multiple, so it takes the second form.
+TEST(Zuz3Classify, AllPassSecondFormWithAGain) {
+    std::string request = head() + record("Denominator", {"+sC1*sC2*G4", "+sC2*G4*G5", "+G4*G6"}) +
+                          record("V(3)", {"+sC1*sC2*G3", "-sC2*G3*G5", "+G3*G6"}) +
+                          record("V(4)", {"+sC1*sC2*G3", "+sC2*G3*G5", "+G3*G6"}) + ".END\n.END2\n";
+    std::string got = filter_report(request);
+    const std::string all_pass =
+        "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is:\n\n"
+        " + G3\n--------------\n + G4\n" + rule_line;
+    // V(4) is G3/G4 times the denominator: no standard form
+    EXPECT_EQ(got.substr(got.size() - all_pass.size() - no_form("V(4)").size() - rule_line.size()),
+              all_pass + no_form("V(4)") + rule_line)
+        << got;
 }

@@ -207,3 +207,76 @@ TEST(Zuz3Numbers, ValueOf) {
     };
     for (auto c : cases) EXPECT_DOUBLE_EQ(value_of(z, c.x), c.want) << c.x;
 }
+
+// A gain whose denominator coefficient evaluates to 0 prints DIVIDE BY ZERO
+// in place of its number; the band-stop zero still divides b0 by b2.
+TEST(Zuz3Numbers, GainsDividingByZero) {
+    // a2 = C1*C2 - C3*C4 = 0, a1 = C5 = 1, a0 = 1
+    const std::vector<std::string> zero_a2 = {"+sC1*sC2", "-sC3*sC4", "+sC5", "+1"};
+    // a1 = C3 - C4 = 0
+    const std::vector<std::string> zero_a1 = {"+sC1*sC2", "+sC3", "-sC4", "+1"};
+    std::vector<NamedValue> values = {{"C1", 1}, {"C2", 1}, {"C3", 1}, {"C4", 1}, {"C5", 1}, {"G6", 4}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> den, numerator;
+        std::string tail;  // the report from the numerator's first line on
+    } cases[] = {
+        {"high pass over a zero a2", zero_a2, {"+sC1*sC2"},
+         "\nThere exists a HIGH PASS filter for : V(2)\n\nHIGH PASS GAIN (Hhp) is:\n\n"
+         "( + C1*C2)\n------------\n + C1*C2 - C3*C4\n\n = DIVIDE BY ZERO\n" + rule_line},
+        // Wz**2 = G6 / (C1*C2) = 4: fz = 2 / (2 pi)
+        {"band stop over a zero a2", zero_a2, {"+sC1*sC2", "+G6"},
+         "\nThere exists a BAND STOP filter for : V(2)\n\nBAND STOP GAIN (Hbs) is: \n\n"
+         "( + C1*C2)\n------------\n + C1*C2 - C3*C4\n\n = DIVIDE BY ZERO\n"
+         "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + G6)\n--------\n( + C1*C2)\n"
+         "\nfz = 0.31831Hz\n" + rule_line},
+        {"band pass over a zero a1", zero_a1, {"+sC3"},
+         "\nThere exists a BAND PASS filter for : V(2)\n\nBAND PASS GAIN (Hbp) is:\n\n"
+         "( + C3)\n-------\n + C3 - C4\n\n = DIVIDE BY ZERO\n" + rule_line},
+    };
+    for (const auto& c : cases) {
+        std::string request =
+            head() + record("Denominator", c.den) + record("V(2)", c.numerator) + ".END\n.END2\n";
+        std::string got = filter_report(request, values, true);
+        ASSERT_GE(got.size(), c.tail.size()) << c.what;
+        EXPECT_EQ(got.substr(got.size() - c.tail.size()), c.tail) << c.what << got;
+    }
+}
+
+// A band stop whose Wz**2 evaluates negative has its gain but no fz line.
+TEST(Zuz3Numbers, NegativeBandStopZeroHasNoFrequency) {
+    std::vector<NamedValue> values = {{"C1", 1}, {"C2", 1}, {"C3", 1.414}, {"C5", -1}, {"C6", 1}, {"G6", 4}};
+    std::string request = head() + record("Denominator", unit_den) +
+                          record("V(2)", {"+sC5*sC6", "+G6"}) + ".END\n.END2\n";
+    std::string got = filter_report(request, values, true);
+    const std::string tail =
+        "\nThere exists a BAND STOP filter for : V(2)\n\nBAND STOP GAIN (Hbs) is: \n\n"
+        "( + C5*C6)\n----------\n( + C1*C2)\n\n =     -1\n"
+        "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + G6)\n--------\n( + C5*C6)\n" + rule_line;
+    ASSERT_GE(got.size(), tail.size());
+    EXPECT_EQ(got.substr(got.size() - tail.size()), tail) << got;
+}
+
+// Missing values are asked for in the order the report needs them: the
+// denominator's a0, a1, a2, then the gain's numerator. Distinct answers make
+// any other order give other numbers.
+TEST(Zuz3Numbers, ValuesAreAskedInTheReportsOrder) {
+    // a2 = C1*C2, a1 = C3, a0 = G4, low pass b0 = G5
+    std::string request = head() + record("Denominator", {"+sC1*sC2", "+sC3", "+G4"}) +
+                          record("V(2)", {"+G5"}) + ".END\n.END2\n";
+    // R4 = 0.25 (G4 = 4), C3 = 2, C1 = 1, C2 = 4, R5 = 0.125 (G5 = 8):
+    // Qo = SQRT(4 * 4) / 2 = 2, fo = SQRT(4 / 4) / (2 pi), gain = 8 / 4 = 2
+    Answers answers("0.25\n2\n1\n4\n0.125\n");
+    testing::internal::CaptureStdout();
+    std::string got = filter_report(request, {}, true);
+    std::string asked = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(asked,
+              "\n\tWhat is the numerical value of R4 ? "
+              "\n\tWhat is the numerical value of C3 ? "
+              "\n\tWhat is the numerical value of C1 ? "
+              "\n\tWhat is the numerical value of C2 ? "
+              "\n\tWhat is the numerical value of R5 ? ");
+    EXPECT_TRUE(has(got, "\n =      2\n\nWo**2 is: ")) << got;
+    EXPECT_TRUE(has(got, "\nfo = 0.159155Hz\n")) << got;
+    EXPECT_TRUE(has(got, "\nLOW PASS GAIN (Hlp) is: \n\n( + G5)\n-------\n( + G4)\n\n =      2\n")) << got;
+}
