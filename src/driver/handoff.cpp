@@ -1,6 +1,7 @@
 #include "driver/handoff.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -74,8 +75,13 @@ std::optional<HandoffB> handoff_read_b(const std::string& path, bool with_merge_
     if (in >> count) {
         b.has_values = true;
         for (long i = 0; i < count; ++i) {
+            // Converted as "%lf" would: inf and nan are numbers too.
             NamedValue v;
-            if (!(in >> v.name >> v.value)) break;
+            std::string word;
+            if (!(in >> v.name >> word)) break;
+            char* end = nullptr;
+            v.value = std::strtod(word.c_str(), &end);
+            if (end == word.c_str()) break;
             b.values.push_back(std::move(v));
         }
     }

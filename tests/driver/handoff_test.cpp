@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "driver/handoff.h"
 #include "support/run_tarvel.h"
 
@@ -59,4 +61,16 @@ TEST(Handoff, MissingFileIsReportedNotRead) {
     EXPECT_FALSE(handoff_read_b(dir.path + "/none", false));
     EXPECT_FALSE(handoff_read_words(dir.path + "/none"));
     EXPECT_FALSE(handoff_write_matrix_name(dir.path + "/no/such/dir", "x"));
+}
+
+// RAD2 writes what the user typed with "%g": 1e999 becomes inf.
+TEST(Handoff, InfinityAndNanAreReadAsValues) {
+    TempDir dir;
+    dir.write("h", "1\nx.fun\n3\nG1 inf\nC2 nan\nG3 2\n");
+    auto b = handoff_read_b(dir.path + "/h", false);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->values.size(), 3u);
+    EXPECT_TRUE(std::isinf(b->values[0].value));
+    EXPECT_TRUE(std::isnan(b->values[1].value));
+    EXPECT_EQ(b->values[2].value, 2);
 }
