@@ -144,6 +144,44 @@ TEST(Rad2Dialogue, SystemModeOptionsAndFilterRequestFormTheDenominatorOnce) {
     EXPECT_FALSE(r.files.count("rc.det"));
 }
 
+TEST(Rad2Dialogue, AnEmptySortVariableIsTakenAsTypedAndNotAskedAgain) {
+    TempDir dir;
+    dir.write("rc.mtx", rc_mtx);
+    // The variable answer is an empty line: the next answer already belongs
+    // to the numerical question.
+    RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, "rc\n\ny\n\nn\nn\ny\nV2\nn\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string expected =
+        "\nSystem Mode\n"
+        "\n\nINPUT FILE NAME [.mtx] : "
+        "\nOUTPUT FILENAME [rc.det] : "
+        "\nDeterminant string sorted according to orders of some variable? (y/n) : "
+        "\nEnter variable to sort by : "
+        "\nNumerical evaluation of the results? (y/n) : "
+        "\nCheck and solve for second order filter functions? (y/n) : "
+        "\nSolve for a variable or expression? (y/n) : ";
+    EXPECT_EQ(start_of(r, expected), expected);
+    // V2 = -G1 / (-sC1-G1), cancelled to G1 / (sC1+G1). The empty variable
+    // matches at every place of a term, one run that counts 0: every term
+    // stands under the power 0.
+    const std::string rule = "\n************************************************\n\n";
+    EXPECT_EQ(r.files["rc.det"],
+              rc_det +
+                  "Numerator of: V2\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                  "\ns**0 terms:\n\n + G1\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
+                  "\n**0 terms:\n\n + G1\n" +
+                  rule +
+                  "Denominator of: V2\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                  "\ns**1 terms:\n\n + sC1\n"
+                  "\ns**0 terms:\n\n + G1\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
+                  "\n**0 terms:\n\n + sC1 + G1\n" +
+                  rule);
+}
+
 TEST(Rad2Dialogue, DataFileModeFormsNothingTwiceAndAppendsNewRecords) {
     TempDir dir;
     dir.write("rc.dat", "0\n" + rc_dat_head);
