@@ -210,6 +210,32 @@ TEST(Rad2Dialogue, DataFileModeFormsNothingTwiceAndAppendsNewRecords) {
     EXPECT_EQ(dir.read("rc.dat"), "0\n" + rc_dat_head + rc_denominator);
 }
 
+TEST(Rad2Dialogue, AValueGivenForANameWithoutValueIsKeptForDataFileMode) {
+    TempDir dir;
+    std::string mtx = rc_mtx;
+    mtx.replace(mtx.find("G1 0.001"), 8, "G1 NV");
+    dir.write("rc.mtx", mtx);
+    // First run: numerical evaluation, R1 asked while loading (2k: G1 = 5e-4).
+    RunResult first = tarvel_test::run_tarvel(dir, {"-s"}, "rc\n\nn\ny\nn\nn\n2k\nn\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("\n\tWhat is the numerical value of R1 ? "), std::string::npos);
+    std::string head = rc_dat_head;
+    head.replace(head.find("G1 0.001"), 8, "G1 0.0005");
+    EXPECT_EQ(dir.read("rc.dat"), "0\n" + head);
+
+    // Second run on the data file: nothing is asked, the stored value is used.
+    RunResult second = tarvel_test::run_tarvel(dir, {"-d"}, "rc\n\nn\ny\nn\nn\ny\nV2\nn\n");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output.find("What is"), std::string::npos) << second.output;
+    // V2 = G1 / (sC1 + G1) with G1 = 5e-4 and C1 = 1e-9.
+    const std::string det = dir.read("rc.det");
+    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+ 0.0005 * s**0 \n\n"), std::string::npos)
+        << det;
+    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+  1e-09 * s**1 + 0.0005 * s**0 \n\n"),
+              std::string::npos)
+        << det;
+}
+
 TEST(Rad2Dialogue, ErrorAnalysisDataFileAsksOnlyTheNumericQuestions) {
     TempDir dir;
     dir.write("amp.dat", "1\n" + amp_mtx);
