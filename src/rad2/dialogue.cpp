@@ -126,15 +126,14 @@ void inform(Rad2& r) {
         r.sort_by_variable = yes_no("\nDeterminant string sorted according to orders of some variable",
                                     rad2_tag, "inform");
     if (r.sort_by_variable) {
-        // An answer without a word would leave nothing to sort by: ask again.
-        do {
-            std::fputs("\nEnter variable to sort by : ", stdout);
-            std::string answer = ask_line(rad2_tag, "inform");
-            size_t b = answer.find_first_not_of(" \t");
-            r.sort_variable.clear();
-            if (b != std::string::npos)
-                r.sort_variable = answer.substr(b, answer.find_first_of(" \t", b) - b);
-        } while (r.sort_variable.empty());
+        // Asked once; an answer without a word leaves an empty variable, under
+        // which every term lists at the power 0.
+        std::fputs("\nEnter variable to sort by : ", stdout);
+        std::string answer = ask_line(rad2_tag, "inform");
+        size_t b = answer.find_first_not_of(" \t");
+        r.sort_variable.clear();
+        if (b != std::string::npos)
+            r.sort_variable = answer.substr(b, answer.find_first_of(" \t", b) - b);
         for (char& c : r.sort_variable)
             if (std::islower(static_cast<unsigned char>(c)))
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

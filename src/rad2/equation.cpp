@@ -34,12 +34,13 @@ bool strip_group(std::string& text, bool& negated) {
     if (text.size() < lead + 2 || text.back() != close) return false;
     int depth = 1;
     const size_t last = text.size() - 1;
-    for (size_t i = lead + 1; i <= last; ++i) {
+    // Only a pair that closes before the end keeps the text as it is; an
+    // inside left unbalanced is the scan's to refuse.
+    for (size_t i = lead + 1; i < last; ++i) {
         if (text[i] == open) ++depth;
-        else if (text[i] == close && --depth == 0 && i < last)
+        else if (text[i] == close && --depth == 0)
             return false;  // (a)+(b): the first pair does not enclose the rest
     }
-    if (depth != 0) return false;
     const bool minus = lead == 1 && text[0] == '-';
     text = text.substr(lead + 1, last - lead - 1);
     if (minus) negated = !negated;

@@ -144,6 +144,44 @@ TEST(Rad2Dialogue, SystemModeOptionsAndFilterRequestFormTheDenominatorOnce) {
     EXPECT_FALSE(r.files.count("rc.det"));
 }
 
+TEST(Rad2Dialogue, AnEmptySortVariableIsTakenAsTypedAndNotAskedAgain) {
+    TempDir dir;
+    dir.write("rc.mtx", rc_mtx);
+    // The variable answer is an empty line: the next answer already belongs
+    // to the numerical question.
+    RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, "rc\n\ny\n\nn\nn\ny\nV2\nn\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string expected =
+        "\nSystem Mode\n"
+        "\n\nINPUT FILE NAME [.mtx] : "
+        "\nOUTPUT FILENAME [rc.det] : "
+        "\nDeterminant string sorted according to orders of some variable? (y/n) : "
+        "\nEnter variable to sort by : "
+        "\nNumerical evaluation of the results? (y/n) : "
+        "\nCheck and solve for second order filter functions? (y/n) : "
+        "\nSolve for a variable or expression? (y/n) : ";
+    EXPECT_EQ(start_of(r, expected), expected);
+    // V2 = -G1 / (-sC1-G1), cancelled to G1 / (sC1+G1). The empty variable
+    // matches at every place of a term, one run that counts 0: every term
+    // stands under the power 0.
+    const std::string rule = "\n************************************************\n\n";
+    EXPECT_EQ(r.files["rc.det"],
+              rc_det +
+                  "Numerator of: V2\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                  "\ns**0 terms:\n\n + G1\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
+                  "\n**0 terms:\n\n + G1\n" +
+                  rule +
+                  "Denominator of: V2\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                  "\ns**1 terms:\n\n + sC1\n"
+                  "\ns**0 terms:\n\n + G1\n"
+                  "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
+                  "\n**0 terms:\n\n + sC1 + G1\n" +
+                  rule);
+}
+
 TEST(Rad2Dialogue, DataFileModeFormsNothingTwiceAndAppendsNewRecords) {
     TempDir dir;
     dir.write("rc.dat", "0\n" + rc_dat_head);
@@ -170,6 +208,32 @@ TEST(Rad2Dialogue, DataFileModeFormsNothingTwiceAndAppendsNewRecords) {
     EXPECT_NE(said.find("\nReading Determinants...Done\n"), std::string::npos) << said;
     EXPECT_EQ(said.find("Processing: Denominator"), std::string::npos) << said;
     EXPECT_EQ(dir.read("rc.dat"), "0\n" + rc_dat_head + rc_denominator);
+}
+
+TEST(Rad2Dialogue, AValueGivenForANameWithoutValueIsKeptForDataFileMode) {
+    TempDir dir;
+    std::string mtx = rc_mtx;
+    mtx.replace(mtx.find("G1 0.001"), 8, "G1 NV");
+    dir.write("rc.mtx", mtx);
+    // First run: numerical evaluation, R1 asked while loading (2k: G1 = 5e-4).
+    RunResult first = tarvel_test::run_tarvel(dir, {"-s"}, "rc\n\nn\ny\nn\nn\n2k\nn\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("\n\tWhat is the numerical value of R1 ? "), std::string::npos);
+    std::string head = rc_dat_head;
+    head.replace(head.find("G1 0.001"), 8, "G1 0.0005");
+    EXPECT_EQ(dir.read("rc.dat"), "0\n" + head);
+
+    // Second run on the data file: nothing is asked, the stored value is used.
+    RunResult second = tarvel_test::run_tarvel(dir, {"-d"}, "rc\n\nn\ny\nn\nn\ny\nV2\nn\n");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output.find("What is"), std::string::npos) << second.output;
+    // V2 = G1 / (sC1 + G1) with G1 = 5e-4 and C1 = 1e-9.
+    const std::string det = dir.read("rc.det");
+    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+ 0.0005 * s**0 \n\n"), std::string::npos)
+        << det;
+    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+  1e-09 * s**1 + 0.0005 * s**0 \n\n"),
+              std::string::npos)
+        << det;
 }
 
 TEST(Rad2Dialogue, ErrorAnalysisDataFileAsksOnlyTheNumericQuestions) {

@@ -95,6 +95,11 @@ TEST(StripGroup, RemovesOnlyEnclosingPairs) {
         {"V(2,3)", "V(2,3)", false},
         {"( V1 )", "V1", false},
         {"()", "", false},
+        // The last character closes the first bracket's kind and no earlier
+        // one brings the depth to 0: the pair goes even if the inside stays
+        // unbalanced ("(V1" is then refused by the scan).
+        {"((V1)", "(V1", false},
+        {"(V9+[(])", "V9+[(]", false},
     };
     for (const auto& c : cases) {
         std::string text = c.in;

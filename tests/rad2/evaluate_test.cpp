@@ -133,6 +133,9 @@ TEST(EvaluateEquation, FailuresAndTheirMessages) {
         {"V(2", false, ""},
         {"V1=V2", false, ""},
         {"V1+", false, ""},
+        // The outer pair goes although a "(" inside "[ ]" stays open: the sum
+        // is evaluated and meets V9 before the unbalanced group.
+        {"(V9+[(])", false, "V9 doesn't exist"},
         {"", false, ""},
     };
     for (EvalMode mode : {EvalMode::validate, EvalMode::compute}) {
