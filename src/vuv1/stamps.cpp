@@ -426,7 +426,7 @@ void build_matrix(Vuv1& run) {
             case Kind::ccvs:
             case Kind::cccs:
                 n = read_nodes(run, 2);
-                vname = read_word_in_line(run);
+                vname = read_control_name(run);
                 break;
             default: n = read_nodes(run, 2); break;
         }

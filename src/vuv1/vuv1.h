@@ -20,6 +20,7 @@ namespace tarvel::vuv1 {
 // Node numbers and row/column indices. Node numbers on the netlist must fit
 // in an int; internal indices are counted above them.
 using Index = long;
+constexpr Index max_node_number = 2147483647;
 
 // A nullator pair forces two node voltages equal; a norator pair lets any
 // current flow between two nodes.
@@ -101,9 +102,11 @@ Kind classify(std::string_view name);  // name without its sign
 // The first pass: node flags, VSC table, sizes. Prints the warnings.
 void getnodes(Vuv1& run);
 
-// Node fields of the current line (count of them); a missing or non-numeric
-// field, a negative or an oversized one is fatal, naming the element.
+// Node fields (count of them) read as "%d" conversions; a missing or
+// non-numeric field, a negative or an oversized one is fatal, naming the element.
 std::vector<Index> read_nodes(Vuv1& run, int count);
+// The controlling VSC name of F and H: the next word, as "%s" reads it.
+std::string read_control_name(Vuv1& run);
 std::string read_word_in_line(Vuv1& run);
 std::string read_rest_of_line(Vuv1& run);
 

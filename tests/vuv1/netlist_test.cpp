@@ -133,7 +133,8 @@ TEST(Vuv1Netlist, FatalMessages) {
         {"r1 1 x\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},
         {"XOA1 1 2\n", "\n\nOne or more terminals are missing for: XOA1 (VUV1 : getnodes)\n"},
         {"MN1 1 2 3\n", "\n\nOne or more terminals are missing for: MN1 (VUV1 : getnodes)\n"},
-        {"F1 2 0\n", "\n\nOne or more terminals are missing for: F1 (VUV1 : getnodes)\n"},
+        // The name read for F1 is the end line (the netlist ends there).
+        {"F1 2 0\n", "\n\nCould not find .END in input file. (VUV1 : getvsc)\n"},
         {"R1 1k 0\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},
         {"R1\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},
         {"-R1 -1 0\n", "\n\nNegative node number for: R1 (VUV1 : getnodes)\n"},

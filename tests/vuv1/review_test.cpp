@@ -1,0 +1,75 @@
+// Second reading of the stage: behaviours checked against the netlist rules
+// (node fields read as "%d" conversions, the ac keyword, message order).
+#include <gtest/gtest.h>
+
+#include "vuv1/mtx_solve.h"
+
+using namespace vuv1_test;
+using namespace tarvel::vuv1;
+
+// A node field is a "%d" conversion: it skips any white space, line ends
+// included, takes an optional sign and the digits, and leaves whatever
+// follows the digits for the rest of the line.
+TEST(Vuv1Review, NodeFieldsAreIntegerConversions) {
+    // The digits end the field; the rest of the line begins right after them.
+    {
+        Vuv1 run;
+        matrix_of("T\nV1 1 0ac\nR1 1 2;x\nR2 2 0,2k\n.END\n", &run);
+        // V1 has its ac (rest "ac"), R1's rest ";x" has no value, R2's rest
+        // ",2k" has no number at its start either.
+        EXPECT_EQ(run.last_index, 3);  // the ac source took index 3
+        ASSERT_EQ(run.nv_list.size(), 2u);
+        EXPECT_EQ(run.nv_list[0], "G1");
+        EXPECT_EQ(run.nv_list[1], "G2");
+    }
+    // A field cut short by the line end is taken from the next line, and
+    // the rest of that line is the element's rest.
+    {
+        Vuv1 run;
+        std::string joined = matrix_of("T\nV1 1 0 ac\nR1 1\n2 1k\nR2 2 0 1k\n.END\n", &run);
+        EXPECT_EQ(joined, matrix_of("T\nV1 1 0 ac\nR1 1 2 1k\nR2 2 0 1k\n.END\n"));
+        EXPECT_EQ(run.log, "");  // the "2 1k" line is no ignored line
+    }
+    // Trailing text after the last node: a decimal point starts the value.
+    {
+        Vuv1 run;
+        matrix_of("T\nR1 1 0.5\n.END\n", &run);
+        ASSERT_EQ(run.value_list.size(), 1u);
+        EXPECT_EQ(run.value_list[0].name, "G1");
+        EXPECT_DOUBLE_EQ(run.value_list[0].value, 2.0);
+    }
+    // The controlling name of F and H is a word read like any other: on
+    // the next line when the line ends after the nodes.
+    EXPECT_EQ(matrix_of("T\nV1 1 0 AC 1\nR1 1 3 1\nVSC1 3 0\nF1 2 0\nVSC1 5\nR2 2 0 1\n.END\n"),
+              matrix_of("T\nV1 1 0 AC 1\nR1 1 3 1\nVSC1 3 0\nF1 2 0 VSC1 5\nR2 2 0 1\n.END\n"));
+    // ... so an end line right after the nodes is taken as that name.
+    EXPECT_EQ(fatal_of("T\nVSC1 1 0\nF1 2 0\n.END\n"),
+              "\n\nCould not find .END in input file. (VUV1 : getvsc)\n");
+    // Nothing at all after the nodes: no name to read.
+    EXPECT_EQ(fatal_of("T\nVSC1 1 0\nH1 2 0"),
+              "\n\nOne or more terminals are missing for: H1 (VUV1 : getnodes)\n");
+    // Still refused: a field without digits, and a line whose fields run
+    // into the next element's name.
+    EXPECT_EQ(fatal_of("T\nR1 1 -x\n.END\n"),
+              "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n");
+    EXPECT_EQ(fatal_of("T\nR1 1\nR2 2 0\n.END\n"),
+              "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n");
+    EXPECT_EQ(fatal_of("T\nXOA1 1 2"), "\n\nOne or more terminals are missing for: XOA1 (VUV1 : getnodes)\n");
+}
+
+// The ac keyword: an "a" at the start or after a space or tab.
+TEST(Vuv1Review, AcKeywordSeparators) {
+    EXPECT_TRUE(has_ac("\tac"));
+    EXPECT_TRUE(has_ac(" ac\t1"));
+    EXPECT_FALSE(has_ac("\fac"));
+    EXPECT_FALSE(has_ac("\vac 1"));
+    EXPECT_FALSE(has_ac(",ac"));
+    EXPECT_FALSE(has_ac(" ac,1"));
+}
+
+// A current-source name is checked for its /R or *SC form before anything
+// else is said about it.
+TEST(Vuv1Review, UnknownCurrentSourceBeforeSignCheck) {
+    EXPECT_EQ(fatal_of("T\nI1*X+Y 1 0\n.END\n"),
+              "\n\nUnknown Element: I1*X+Y (vuv1 : getnodes)\n");
+}
