@@ -96,12 +96,14 @@ void collect_symbols(Vuv1& run, std::string_view entry) {
 
 std::string senddata(Vuv1& run) {
     kirchhoff_check(run);
-    const Index last = run.last_index;
-    auto live = [](const std::string& s) { return s.size() > 1; };
-
-    Index m = 0;
-    for (Index i = 1; i <= last; ++i)
-        if (live(run.variable[static_cast<size_t>(i)])) ++m;
+    // Rows and columns left after the reductions, in increasing index order.
+    const std::vector<Index> in_use = indices_in_use(run);
+    std::vector<Index> live_rows, live_columns;
+    for (Index i : in_use) {
+        if (!run.removed_rows.count(i)) live_rows.push_back(i);
+        if (!run.removed_columns.count(i)) live_columns.push_back(i);
+    }
+    const Index m = static_cast<Index>(live_columns.size());
 
     std::string out;
     char line[160];
@@ -116,30 +118,24 @@ std::string senddata(Vuv1& run) {
     std::snprintf(line, sizeof line, "\nMATRIX SIZE = %ld x %ld\n\n", m, m);
     out += line;
 
-    for (Index i = 1; i <= last; ++i) {
-        const std::string& e = run.source[static_cast<size_t>(i)];
-        if (!live(e)) continue;
+    for (Index r : live_rows) {
+        const std::string e = source_at(run, r);
         put_line(out, e);
         if (!is_zero(e)) collect_symbols(run, e);
     }
     out += '\n';
 
-    for (Index c = 1; c <= last; ++c) {
-        bool any = false;
-        for (Index r = 1; r <= last; ++r) {
-            const std::string& e = run.entry(r, c);
-            if (!live(e)) continue;
+    for (Index c : live_columns) {
+        for (Index r : live_rows) {
+            const std::string e = entry_at(run, r, c);
             put_line(out, e);
             if (!is_zero(e)) collect_symbols(run, e);
-            any = true;
         }
-        if (any) out += '\n';
+        if (!live_rows.empty()) out += '\n';
     }
 
-    for (Index i = 1; i <= last; ++i) {
-        const std::string& v = run.variable[static_cast<size_t>(i)];
-        if (!live(v)) continue;
-        out.append(v, 1);
+    for (Index c : live_columns) {
+        out += variable_at(run, c).substr(1);
         out += '\n';
     }
 

@@ -1,6 +1,7 @@
 // Removal of the nullors: a nullator merges two columns (the two voltages are
 // one unknown), a norator merges two rows (the two current balances become
 // one). A pair to ground removes its column or row outright.
+#include <unordered_map>
 #include <utility>
 
 #include "driver/fatal.h"
@@ -10,22 +11,73 @@ namespace tarvel::vuv1 {
 
 namespace {
 
-void empty_column(Vuv1& run, Index c) {
-    run.variable[static_cast<size_t>(c)].clear();
-    for (Index r = 1; r <= run.last_index; ++r) run.entry(r, c).clear();
+// The renames one reduction has made so far: a removed index maps to the
+// index that took its place (0 for ground). Following the chain gives what
+// renaming every later record at once would have left in a field.
+struct Renames {
+    std::unordered_map<Index, Index> to;
+
+    Index resolve(Index i) {
+        Index j = i;
+        for (auto it = to.find(j); it != to.end(); it = to.find(j)) j = it->second;
+        // Shorten the chain for the next lookup.
+        for (auto it = to.find(i); it != to.end() && it->second != j; it = to.find(i)) {
+            const Index next = it->second;
+            it->second = j;
+            i = next;
+        }
+        return j;
+    }
+};
+
+void remove_column(Vuv1& run, Index c) {
+    auto col = run.columns.find(c);
+    if (col != run.columns.end()) {
+        for (Index r : col->second) run.rows[r].erase(c);
+        run.columns.erase(col);
+    }
+    run.removed_columns.insert(c);
 }
 
-void empty_row(Vuv1& run, Index r) {
-    run.source[static_cast<size_t>(r)].clear();
-    for (Index c = 1; c <= run.last_index; ++c) run.entry(r, c).clear();
+void remove_row(Vuv1& run, Index r) {
+    auto row = run.rows.find(r);
+    if (row != run.rows.end()) {
+        for (const auto& [c, entry] : row->second) run.columns[c].erase(r);
+        run.rows.erase(row);
+    }
+    run.sources.erase(r);
+    run.removed_rows.insert(r);
+}
+
+// Entry (r, keep) of every row from 1 upward gets entry (r, gone) added.
+void merge_column(Vuv1& run, Index keep, Index gone) {
+    auto col = run.columns.find(gone);
+    if (col == run.columns.end()) return;
+    const std::set<Index> from = col->second;  // entry_cell may add to the index
+    for (Index r : from)
+        if (r >= 1) add_into(entry_cell(run, r, keep), run.rows[r][gone]);
+}
+
+// Entry (keep, c) of every column from 1 upward gets entry (gone, c) added,
+// and the source entry likewise.
+void merge_row(Vuv1& run, Index keep, Index gone) {
+    auto row = run.rows.find(gone);
+    if (row != run.rows.end()) {
+        const std::map<Index, std::string> from = row->second;
+        for (const auto& [c, entry] : from)
+            if (c >= 1) add_into(entry_cell(run, keep, c), entry);
+    }
+    auto src = run.sources.find(gone);
+    if (src != run.sources.end()) add_into(source_cell(run, keep), src->second);
 }
 
 }  // namespace
 
 void nullator(Vuv1& run) {
-    const Index n = run.last_index;
-    for (size_t i = 0; i < run.nullors.size(); ++i) {
-        NullorRecord& rec = run.nullors[i];
+    Renames renames;
+    for (NullorRecord& rec : run.nullors) {
+        rec.nullator_a = renames.resolve(rec.nullator_a);
+        rec.nullator_b = renames.resolve(rec.nullator_b);
         if (rec.nullator_a == rec.nullator_b) {
             ++run.degenerate_nullators;
             continue;
@@ -35,22 +87,20 @@ void nullator(Vuv1& run) {
             if (rec.nullator_a > rec.nullator_b) std::swap(rec.nullator_a, rec.nullator_b);
             keep = rec.nullator_a;
             gone = rec.nullator_b;
-            for (Index r = 1; r <= n; ++r) add_into(run.entry(r, keep), run.entry(r, gone));
+            merge_column(run, keep, gone);
         } else {
             gone = rec.nullator_a != 0 ? rec.nullator_a : rec.nullator_b;
         }
-        for (size_t j = i + 1; j < run.nullors.size(); ++j) {
-            if (run.nullors[j].nullator_a == gone) run.nullors[j].nullator_a = keep;
-            if (run.nullors[j].nullator_b == gone) run.nullors[j].nullator_b = keep;
-        }
-        empty_column(run, gone);
+        renames.to[gone] = keep;
+        remove_column(run, gone);
     }
 }
 
 void norator(Vuv1& run) {
-    const Index n = run.last_index;
-    for (size_t i = 0; i < run.nullors.size(); ++i) {
-        NullorRecord& rec = run.nullors[i];
+    Renames renames;
+    for (NullorRecord& rec : run.nullors) {
+        rec.norator_a = renames.resolve(rec.norator_a);
+        rec.norator_b = renames.resolve(rec.norator_b);
         if (rec.norator_a == rec.norator_b) {
             ++run.degenerate_norators;
             continue;
@@ -60,16 +110,12 @@ void norator(Vuv1& run) {
             if (rec.norator_a > rec.norator_b) std::swap(rec.norator_a, rec.norator_b);
             keep = rec.norator_a;
             gone = rec.norator_b;
-            for (Index c = 1; c <= n; ++c) add_into(run.entry(keep, c), run.entry(gone, c));
-            add_into(run.source[static_cast<size_t>(keep)], run.source[static_cast<size_t>(gone)]);
+            merge_row(run, keep, gone);
         } else {
             gone = rec.norator_a != 0 ? rec.norator_a : rec.norator_b;
         }
-        for (size_t j = i + 1; j < run.nullors.size(); ++j) {
-            if (run.nullors[j].norator_a == gone) run.nullors[j].norator_a = keep;
-            if (run.nullors[j].norator_b == gone) run.nullors[j].norator_b = keep;
-        }
-        empty_row(run, gone);
+        renames.to[gone] = keep;
+        remove_row(run, gone);
     }
 }
 

@@ -73,3 +73,30 @@ TEST(Vuv1Review, UnknownCurrentSourceBeforeSignCheck) {
     EXPECT_EQ(fatal_of("T\nI1*X+Y 1 0\n.END\n"),
               "\n\nUnknown Element: I1*X+Y (vuv1 : getnodes)\n");
 }
+
+// Node numbers far apart: only the numbers in use cost storage. A source at
+// node 1 drives two equal resistors in series to ground through node N, so
+// V(N) is half the source.
+TEST(Vuv1Review, WideNodeNumbersStaySparse) {
+    for (const char* n : {"10000", "1000000000000"}) {
+        SCOPED_TRACE(n);
+        const std::string node(n);
+        Vuv1 run;
+        const std::string text =
+            matrix_of("T\nV1 1 0 AC 1\nR1 1 " + node + " 1\nR2 " + node + " 0 1\n.END\n", &run);
+        const MatrixFile mf = parse_matrix_file(text);
+        // The ac source takes index N + 1; its column merges into 1 and row
+        // 1 goes: rows N and N + 1, columns 1 and N remain.
+        EXPECT_EQ(mf.size, 2);
+        EXPECT_EQ(mf.note, "*Ignore nodes " + std::to_string(std::stoll(node) + 1) +
+                               " and higher if present. They are used for internal numbering.");
+        EXPECT_EQ(mf.names, (std::vector<std::string>{"V1 ", "V" + node}));
+        auto x = solve(mf, {});
+        EXPECT_NEAR(std::abs(x["V" + node] - 0.5), 0, 1e-12);
+        // Every number from 2 to N - 1 was skipped: N - 2 of them.
+        EXPECT_EQ(run.log, "\nWarning: " + std::to_string(std::stoll(node) - 2) +
+                               " nodes skipped in input file.\n"
+                               "         Performance could be increased by\n"
+                               "         sequentially numbering the nodes.\n");
+    }
+}
