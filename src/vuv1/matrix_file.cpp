@@ -125,9 +125,20 @@ std::string senddata(Vuv1& run) {
     }
     out += '\n';
 
+    // Each column's written entries are walked alongside the live rows;
+    // every other row of the column holds "+0".
+    static const std::set<Index> none;
     for (Index c : live_columns) {
+        auto col = run.columns.find(c);
+        const std::set<Index>& stored = col == run.columns.end() ? none : col->second;
+        auto next = stored.begin();
         for (Index r : live_rows) {
-            const std::string e = entry_at(run, r, c);
+            while (next != stored.end() && *next < r) ++next;
+            if (next == stored.end() || *next != r) {
+                out += "0\n";
+                continue;
+            }
+            const std::string& e = run.rows.at(r).at(c);
             put_line(out, e);
             if (!is_zero(e)) collect_symbols(run, e);
         }

@@ -101,14 +101,6 @@ std::string read_rest_of_line(Vuv1& run) {
     return t.substr(start, run.pos - start);
 }
 
-std::string read_word_in_line(Vuv1& run) {
-    const std::string& t = run.text;
-    while (run.pos < t.size() && is_blank(t[run.pos])) ++run.pos;
-    size_t start = run.pos;
-    while (run.pos < t.size() && !is_space(t[run.pos])) ++run.pos;
-    return t.substr(start, run.pos - start);
-}
-
 // Node fields are "%d" conversions: white space (line ends too) is skipped,
 // then an optional sign and the digits; what follows the digits stays for the
 // rest of the line.

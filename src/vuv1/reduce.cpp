@@ -53,8 +53,9 @@ void remove_row(Vuv1& run, Index r) {
 void merge_column(Vuv1& run, Index keep, Index gone) {
     auto col = run.columns.find(gone);
     if (col == run.columns.end()) return;
-    const std::set<Index> from = col->second;  // entry_cell may add to the index
-    for (Index r : from)
+    // entry_cell only adds to column keep and to rows' maps: this set and
+    // the entries read stay valid.
+    for (Index r : col->second)
         if (r >= 1) add_into(entry_cell(run, r, keep), run.rows[r][gone]);
 }
 
@@ -63,8 +64,8 @@ void merge_column(Vuv1& run, Index keep, Index gone) {
 void merge_row(Vuv1& run, Index keep, Index gone) {
     auto row = run.rows.find(gone);
     if (row != run.rows.end()) {
-        const std::map<Index, std::string> from = row->second;
-        for (const auto& [c, entry] : from)
+        // entry_cell only adds to row keep: row gone stays as it is.
+        for (const auto& [c, entry] : row->second)
             if (c >= 1) add_into(entry_cell(run, keep, c), entry);
     }
     auto src = run.sources.find(gone);

@@ -112,7 +112,6 @@ void getnodes(Vuv1& run);
 std::vector<Index> read_nodes(Vuv1& run, int count);
 // The controlling VSC name of F and H: the next word, as "%s" reads it.
 std::string read_control_name(Vuv1& run);
-std::string read_word_in_line(Vuv1& run);
 std::string read_rest_of_line(Vuv1& run);
 
 void say(Vuv1& run, std::string_view text);

@@ -93,7 +93,9 @@ TEST(Vuv1Robustness, TokenSoupAndRawBytes) {
             std::string text = matrix_of(netlist);
             // A title of its own line is laid out as the reader expects (see
             // OddInputs for titles the reader treats otherwise).
-            if (n % 8) ASSERT_NO_THROW(parse_matrix_file(text)) << text;
+            if (n % 8) {
+                ASSERT_NO_THROW(parse_matrix_file(text)) << text;
+            }
         } catch (const tarvel::Fatal& f) {
             EXPECT_TRUE(f.message.find("(VUV1 : ") != std::string::npos ||
                         f.message.find("(vuv1 : ") != std::string::npos)
