@@ -18,8 +18,8 @@
 
 namespace tarvel::vuv1 {
 
-// Node numbers and row/column indices. Node numbers on the netlist must fit
-// in an int; internal indices are counted above them.
+// Node numbers and row/column indices; internal indices are counted above
+// the highest node number.
 using Index = long;
 // Node numbers are refused above this, which leaves room for the internal
 // indices counted above the highest one.
@@ -60,8 +60,8 @@ struct Vuv1 {
     std::vector<VscEntry> vsc_table;
     std::set<std::string> vsc_named;  // VSC names that F or H sources name
     Index max_node = 0;
-    Index dimension = 0;
-    Index record_count = 0;
+    Index dimension = 0;     // bound of every index the second pass may use
+    Index record_count = 0;  // bound of the records it may add
 
     // Storage of the second pass, kept sparse so that it grows with the
     // netlist, not with the node numbers: an entry never written is "+0";
