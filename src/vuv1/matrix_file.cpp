@@ -138,7 +138,7 @@ std::string senddata(Vuv1& run) {
                 out += "0\n";
                 continue;
             }
-            const std::string& e = run.rows.at(r).at(c);
+            const std::string e = entry_at(run, r, c);
             put_line(out, e);
             if (!is_zero(e)) collect_symbols(run, e);
         }
