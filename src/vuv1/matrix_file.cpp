@@ -11,15 +11,19 @@ namespace tarvel::vuv1 {
 namespace {
 
 bool in_values(const Vuv1& run, const std::string& name) {
-    for (const SymbolValue& v : run.value_list)
-        if (v.name == name) return true;
-    return false;
+    return run.value_names.count(name) != 0;
 }
 
-bool in_nv(const Vuv1& run, const std::string& name) {
-    for (const std::string& n : run.nv_list)
-        if (n == name) return true;
-    return false;
+bool in_nv(const Vuv1& run, const std::string& name) { return run.nv_names.count(name) != 0; }
+
+void append_value(Vuv1& run, const std::string& name, double v) {
+    run.value_list.push_back({name, v});
+    run.value_names.insert(name);
+}
+
+void append_nv(Vuv1& run, const std::string& name) {
+    run.nv_list.push_back(name);
+    run.nv_names.insert(name);
 }
 
 // Resistor symbols are kept as conductances.
@@ -74,9 +78,9 @@ void record_value(Vuv1& run, std::string_view rest, bool keep_rm) {
     const bool conductance = resistor_to_conductance(name, keep_rm);
     if (v != 0) {
         if (conductance) v = 1 / v;
-        if (!in_values(run, name)) run.value_list.push_back({name, v});
+        if (!in_values(run, name)) append_value(run, name, v);
     } else if (!in_nv(run, name)) {
-        run.nv_list.push_back(name);
+        append_nv(run, name);
     }
 }
 
@@ -90,7 +94,7 @@ void collect_symbols(Vuv1& run, std::string_view entry) {
         std::string name(term.substr(1));
         if (name.empty()) continue;
         resistor_to_conductance(name, true);
-        if (!in_values(run, name) && !in_nv(run, name)) run.nv_list.push_back(name);
+        if (!in_values(run, name) && !in_nv(run, name)) append_nv(run, name);
     }
 }
 
@@ -127,18 +131,18 @@ std::string senddata(Vuv1& run) {
 
     // Each column's written entries are walked alongside the live rows;
     // every other row of the column holds "+0".
-    static const std::set<Index> none;
+    static const std::map<Index, std::string> none;
     for (Index c : live_columns) {
-        auto col = run.columns.find(c);
-        const std::set<Index>& stored = col == run.columns.end() ? none : col->second;
+        auto col = run.cols.find(c);
+        const std::map<Index, std::string>& stored = col == run.cols.end() ? none : col->second;
         auto next = stored.begin();
         for (Index r : live_rows) {
-            while (next != stored.end() && *next < r) ++next;
-            if (next == stored.end() || *next != r) {
+            while (next != stored.end() && next->first < r) ++next;
+            if (next == stored.end() || next->first != r) {
                 out += "0\n";
                 continue;
             }
-            const std::string e = entry_at(run, r, c);
+            const std::string& e = next->second;
             put_line(out, e);
             if (!is_zero(e)) collect_symbols(run, e);
         }

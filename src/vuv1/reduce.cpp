@@ -1,6 +1,9 @@
 // Removal of the nullors: a nullator merges two columns (the two voltages are
 // one unknown), a norator merges two rows (the two current balances become
 // one). A pair to ground removes its column or row outright.
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +13,9 @@
 namespace tarvel::vuv1 {
 
 namespace {
+
+using Line = std::map<Index, std::string>;  // one column (by row) or one row (by column)
+using Lines = std::map<Index, Line>;
 
 // The renames one reduction has made so far: a removed index maps to the
 // index that took its place (0 for ground). Following the chain gives what
@@ -30,46 +36,53 @@ struct Renames {
     }
 };
 
-void remove_column(Vuv1& run, Index c) {
-    auto col = run.columns.find(c);
-    if (col != run.columns.end()) {
-        for (Index r : col->second) run.rows[r].erase(c);
-        run.columns.erase(col);
+// dest = add(a, dest), for a line whose entries were swapped in.
+void prepend_into(std::string& dest, const std::string& a) {
+    try {
+        dest = add(a, dest);
+    } catch (const std::bad_alloc&) {
+        out_of_memory("VUV1", "add");
+    } catch (const std::length_error&) {
+        out_of_memory("VUV1", "add");
     }
-    run.removed_columns.insert(c);
 }
 
-void remove_row(Vuv1& run, Index r) {
-    auto row = run.rows.find(r);
-    if (row != run.rows.end()) {
-        for (const auto& [c, entry] : row->second) run.columns[c].erase(r);
-        run.rows.erase(row);
+// Every entry of line keep from index 1 upward gets the same entry of line
+// gone added (keep's terms first); entry 0 is left as it was. The shorter
+// line is walked: when gone is longer, the two are exchanged first.
+void merge_line(Line& keep, Line& gone) {
+    gone.erase(0);
+    if (gone.size() <= keep.size()) {
+        for (const auto& [i, e] : gone) add_into(keep.try_emplace(i, "+0").first->second, e);
+        return;
     }
-    run.sources.erase(r);
-    run.removed_rows.insert(r);
+    std::optional<std::string> at0;
+    if (auto z = keep.find(0); z != keep.end()) {
+        at0 = std::move(z->second);
+        keep.erase(z);
+    }
+    std::swap(keep, gone);  // keep now holds gone's entries, gone keep's own
+    for (const auto& [i, own] : gone) {
+        auto [it, fresh] = keep.try_emplace(i, "+0");
+        prepend_into(it->second, own);
+    }
+    if (at0) keep.emplace(0, std::move(*at0));
 }
 
-// Entry (r, keep) of every row from 1 upward gets entry (r, gone) added.
-void merge_column(Vuv1& run, Index keep, Index gone) {
-    auto col = run.columns.find(gone);
-    if (col == run.columns.end()) return;
-    // entry_cell only adds to column keep and to rows' maps: this set and
-    // the entries read stay valid.
-    for (Index r : col->second)
-        if (r >= 1) add_into(entry_cell(run, r, keep), run.rows[r][gone]);
+// Line gone is added into line keep, then removed.
+void merge_and_remove(Lines& lines, Index keep, Index gone) {
+    auto g = lines.find(gone);
+    if (g == lines.end()) return;
+    merge_line(lines[keep], g->second);
+    lines.erase(g);
 }
 
-// Entry (keep, c) of every column from 1 upward gets entry (gone, c) added,
-// and the source entry likewise.
-void merge_row(Vuv1& run, Index keep, Index gone) {
-    auto row = run.rows.find(gone);
-    if (row != run.rows.end()) {
-        // entry_cell only adds to row keep: row gone stays as it is.
-        for (const auto& [c, entry] : row->second)
-            if (c >= 1) add_into(entry_cell(run, keep, c), entry);
-    }
-    auto src = run.sources.find(gone);
-    if (src != run.sources.end()) add_into(source_cell(run, keep), src->second);
+Lines transpose(Lines& from) {
+    Lines to;
+    for (auto& [i, line] : from)
+        for (auto& [j, e] : line) to[j].emplace(i, std::move(e));
+    from.clear();
+    return to;
 }
 
 }  // namespace
@@ -88,16 +101,19 @@ void nullator(Vuv1& run) {
             if (rec.nullator_a > rec.nullator_b) std::swap(rec.nullator_a, rec.nullator_b);
             keep = rec.nullator_a;
             gone = rec.nullator_b;
-            merge_column(run, keep, gone);
+            merge_and_remove(run.cols, keep, gone);
         } else {
             gone = rec.nullator_a != 0 ? rec.nullator_a : rec.nullator_b;
+            run.cols.erase(gone);
         }
         renames.to[gone] = keep;
-        remove_column(run, gone);
+        run.removed_columns.insert(gone);
     }
 }
 
 void norator(Vuv1& run) {
+    // Rows are merged here, so the entries are held by row meanwhile.
+    Lines rows = transpose(run.cols);
     Renames renames;
     for (NullorRecord& rec : run.nullors) {
         rec.norator_a = renames.resolve(rec.norator_a);
@@ -111,13 +127,18 @@ void norator(Vuv1& run) {
             if (rec.norator_a > rec.norator_b) std::swap(rec.norator_a, rec.norator_b);
             keep = rec.norator_a;
             gone = rec.norator_b;
-            merge_row(run, keep, gone);
+            merge_and_remove(rows, keep, gone);
+            if (auto src = run.sources.find(gone); src != run.sources.end())
+                add_into(source_cell(run, keep), src->second);
         } else {
             gone = rec.norator_a != 0 ? rec.norator_a : rec.norator_b;
+            rows.erase(gone);
         }
+        run.sources.erase(gone);
         renames.to[gone] = keep;
-        remove_row(run, gone);
+        run.removed_rows.insert(gone);
     }
+    run.cols = transpose(rows);
 }
 
 // Every non-degenerate nullator removes one column and every non-degenerate

@@ -306,10 +306,10 @@ std::string entry_at(const Vuv1& run, Index r, Index c) {
     if (skipped(run, r) || skipped(run, c) || run.removed_rows.count(r) ||
         run.removed_columns.count(c))
         return "";
-    auto row = run.rows.find(r);
-    if (row == run.rows.end()) return "+0";
-    auto cell = row->second.find(c);
-    return cell == row->second.end() ? "+0" : cell->second;
+    auto col = run.cols.find(c);
+    if (col == run.cols.end()) return "+0";
+    auto cell = col->second.find(r);
+    return cell == col->second.end() ? "+0" : cell->second;
 }
 
 std::string source_at(const Vuv1& run, Index i) {
@@ -328,9 +328,7 @@ std::string variable_at(const Vuv1& run, Index i) {
 std::string& entry_cell(Vuv1& run, Index r, Index c) {
     check_index(run, r, "entry");
     check_index(run, c, "entry");
-    auto [it, fresh] = run.rows[r].try_emplace(c, "+0");
-    if (fresh) run.columns[c].insert(r);
-    return it->second;
+    return run.cols[c].try_emplace(r, "+0").first->second;
 }
 
 std::string& source_cell(Vuv1& run, Index i) {
@@ -377,8 +375,7 @@ std::string add_negated(const std::string& a, const std::string& b) {
 }
 
 void allocate_storage(Vuv1& run) {
-    run.rows.clear();
-    run.columns.clear();
+    run.cols.clear();
     run.sources.clear();
     run.removed_rows.clear();
     run.removed_columns.clear();

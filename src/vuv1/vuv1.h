@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvel::vuv1 {
@@ -68,14 +69,14 @@ struct Vuv1 {
     // a row or column that a reduction removed, and that of a skipped node
     // number, reads as empty. Use the functions below to read and write it.
     Index last_index = 0;
-    std::map<Index, std::map<Index, std::string>> rows;  // rows[r][c]: entry (r, c)
-    std::map<Index, std::set<Index>> columns;            // rows with an entry in column c
+    std::map<Index, std::map<Index, std::string>> cols;  // cols[c][r]: entry (r, c)
     std::map<Index, std::string> sources;                // source entries written
     std::set<Index> removed_rows, removed_columns;
     std::vector<NullorRecord> nullors;  // record i is nullors[i - 1]
 
-    std::vector<SymbolValue> value_list;
+    std::vector<SymbolValue> value_list;  // in insertion order
     std::vector<std::string> nv_list;
+    std::unordered_set<std::string> value_names, nv_names;  // the names of the two lists
     bool nonideal_flag = false;
     long degenerate_nullators = 0;
     long degenerate_norators = 0;

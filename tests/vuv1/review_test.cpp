@@ -2,6 +2,8 @@
 // (node fields read as "%d" conversions, the ac keyword, message order).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "vuv1/mtx_solve.h"
 
 using namespace vuv1_test;
@@ -98,5 +100,29 @@ TEST(Vuv1Review, WideNodeNumbersStaySparse) {
                                " nodes skipped in input file.\n"
                                "         Performance could be increased by\n"
                                "         sequentially numbering the nodes.\n");
+    }
+}
+
+// Long chains of shorts and followers: every node is tied to node 1, which
+// the source holds at 1 V, so one unknown is left. Each merge walks the
+// shorter of the two lines, so this stays quick.
+TEST(Vuv1Review, LongChainsReduceQuickly) {
+    const int n = 6000;
+    std::string shorts = "SHORTS\nV1 1 0 AC 1\n", followers = "FOLLOWERS\nV1 1 0 AC 1\n";
+    for (int k = n; k > 1; --k)
+        shorts += "D" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k - 1) + "\n";
+    for (int k = 1; k <= n; ++k) shorts += "R" + std::to_string(k) + " " + std::to_string(k) + " 0 1\n";
+    for (int k = 1; k < n; ++k)
+        followers += "XOA" + std::to_string(k) + " " + std::to_string(k) + " " +
+                     std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";
+    followers += "RL " + std::to_string(n) + " 0 1\n";
+    for (const std::string& netlist : {shorts, followers}) {
+        const auto start = std::chrono::steady_clock::now();
+        const MatrixFile mf = parse_matrix_file(matrix_of(netlist + ".END\n"));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(mf.size, 1);
+        EXPECT_NEAR(std::abs(solve(mf, {})["V1"] - 1.0), 0, 1e-12);
+        EXPECT_LT(seconds, 30.0);  // was minutes when every merge copied the longer line
     }
 }

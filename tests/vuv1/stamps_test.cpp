@@ -26,8 +26,8 @@ struct StampCase {
 
 std::string show(const Vuv1& run) {
     std::string out;
-    for (const auto& [r, row] : run.rows)
-        for (const auto& [c, e] : row)
+    for (const auto& [c, col] : run.cols)
+        for (const auto& [r, e] : col)
             if (e != "+0") out += "(" + std::to_string(r) + "," + std::to_string(c) + ")=" + e + " ";
     return out;
 }
@@ -127,8 +127,8 @@ TEST(Vuv1Stamps, OneElementTable) {
         EXPECT_EQ(run.last_index, c.last_index);
         EXPECT_EQ(records_of(run), c.records);
         size_t nonzero = 0;
-        for (const auto& [r, row] : run.rows)
-            for (const auto& [col, e] : row) nonzero += e != "+0";
+        for (const auto& [col, entries] : run.cols)
+            for (const auto& [r, e] : entries) nonzero += e != "+0";
         EXPECT_EQ(nonzero, c.cells.size()) << show(run);
         for (const auto& cell : c.cells)
             EXPECT_EQ(tarvel::vuv1::entry_at(run, cell.r, cell.c), cell.entry) << "(" << cell.r << "," << cell.c << ") "
@@ -145,10 +145,10 @@ TEST(Vuv1Stamps, ModelsThatShouldAgree) {
     // JH and BH of the same suffix stamp the same entries.
     Vuv1 jh = stamped("T\nJH2 3 2 0\n.END\n");
     Vuv1 bh = stamped("T\nBH2 3 2 0\n.END\n");
-    EXPECT_EQ(jh.rows, bh.rows);
+    EXPECT_EQ(jh.cols, bh.cols);
     EXPECT_EQ(jh.nullors, bh.nullors);
     // Lower-case lines are the same element.
-    EXPECT_EQ(stamped("T\nc1 1 0 1p\n.end\n").rows, stamped("T\nC1 1 0 1P\n.END\n").rows);
+    EXPECT_EQ(stamped("T\nc1 1 0 1p\n.end\n").cols, stamped("T\nC1 1 0 1P\n.END\n").cols);
     // MH with source above bulk: GMB1 and sCBS1 appear, sCBS1 between
     // bulk 0 and source 1, so at (1, 1) only.
     Vuv1 mh = stamped("T\nMH1 3 2 1 0\n.END\n");
