@@ -11,15 +11,19 @@ namespace tarvel::vuv1 {
 namespace {
 
 bool in_values(const Vuv1& run, const std::string& name) {
-    for (const SymbolValue& v : run.value_list)
-        if (v.name == name) return true;
-    return false;
+    return run.value_names.count(name) != 0;
 }
 
-bool in_nv(const Vuv1& run, const std::string& name) {
-    for (const std::string& n : run.nv_list)
-        if (n == name) return true;
-    return false;
+bool in_nv(const Vuv1& run, const std::string& name) { return run.nv_names.count(name) != 0; }
+
+void append_value(Vuv1& run, const std::string& name, double v) {
+    run.value_list.push_back({name, v});
+    run.value_names.insert(name);
+}
+
+void append_nv(Vuv1& run, const std::string& name) {
+    run.nv_list.push_back(name);
+    run.nv_names.insert(name);
 }
 
 // Resistor symbols are kept as conductances.
@@ -74,9 +78,9 @@ void record_value(Vuv1& run, std::string_view rest, bool keep_rm) {
     const bool conductance = resistor_to_conductance(name, keep_rm);
     if (v != 0) {
         if (conductance) v = 1 / v;
-        if (!in_values(run, name)) run.value_list.push_back({name, v});
+        if (!in_values(run, name)) append_value(run, name, v);
     } else if (!in_nv(run, name)) {
-        run.nv_list.push_back(name);
+        append_nv(run, name);
     }
 }
 
@@ -90,18 +94,20 @@ void collect_symbols(Vuv1& run, std::string_view entry) {
         std::string name(term.substr(1));
         if (name.empty()) continue;
         resistor_to_conductance(name, true);
-        if (!in_values(run, name) && !in_nv(run, name)) run.nv_list.push_back(name);
+        if (!in_values(run, name) && !in_nv(run, name)) append_nv(run, name);
     }
 }
 
 std::string senddata(Vuv1& run) {
     kirchhoff_check(run);
-    const Index last = run.last_index;
-    auto live = [](const std::string& s) { return s.size() > 1; };
-
-    Index m = 0;
-    for (Index i = 1; i <= last; ++i)
-        if (live(run.variable[static_cast<size_t>(i)])) ++m;
+    // Rows and columns left after the reductions, in increasing index order.
+    const std::vector<Index> in_use = indices_in_use(run);
+    std::vector<Index> live_rows, live_columns;
+    for (Index i : in_use) {
+        if (!run.removed_rows.count(i)) live_rows.push_back(i);
+        if (!run.removed_columns.count(i)) live_columns.push_back(i);
+    }
+    const Index m = static_cast<Index>(live_columns.size());
 
     std::string out;
     char line[160];
@@ -116,30 +122,35 @@ std::string senddata(Vuv1& run) {
     std::snprintf(line, sizeof line, "\nMATRIX SIZE = %ld x %ld\n\n", m, m);
     out += line;
 
-    for (Index i = 1; i <= last; ++i) {
-        const std::string& e = run.source[static_cast<size_t>(i)];
-        if (!live(e)) continue;
+    for (Index r : live_rows) {
+        const std::string e = source_at(run, r);
         put_line(out, e);
         if (!is_zero(e)) collect_symbols(run, e);
     }
     out += '\n';
 
-    for (Index c = 1; c <= last; ++c) {
-        bool any = false;
-        for (Index r = 1; r <= last; ++r) {
-            const std::string& e = run.entry(r, c);
-            if (!live(e)) continue;
+    // Each column's written entries are walked alongside the live rows;
+    // every other row of the column holds "+0".
+    static const std::map<Index, std::string> none;
+    for (Index c : live_columns) {
+        auto col = run.cols.find(c);
+        const std::map<Index, std::string>& stored = col == run.cols.end() ? none : col->second;
+        auto next = stored.begin();
+        for (Index r : live_rows) {
+            while (next != stored.end() && next->first < r) ++next;
+            if (next == stored.end() || next->first != r) {
+                out += "0\n";
+                continue;
+            }
+            const std::string& e = next->second;
             put_line(out, e);
             if (!is_zero(e)) collect_symbols(run, e);
-            any = true;
         }
-        if (any) out += '\n';
+        if (!live_rows.empty()) out += '\n';
     }
 
-    for (Index i = 1; i <= last; ++i) {
-        const std::string& v = run.variable[static_cast<size_t>(i)];
-        if (!live(v)) continue;
-        out.append(v, 1);
+    for (Index c : live_columns) {
+        out += variable_at(run, c).substr(1);
         out += '\n';
     }
 

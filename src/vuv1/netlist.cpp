@@ -1,6 +1,5 @@
 // Netlist reading and the first pass.
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +63,19 @@ void check_symbol_name(Kind kind, const std::string& name) {
         fail("\n\nSign in element name: " + name + " (VUV1 : getnodes)\n");
 }
 
+// Only the /R and *SC forms of a current-source name are known.
+void check_current_source_name(const std::string& name) {
+    size_t slash = name.rfind('/');
+    bool bad = false;
+    if (slash != std::string::npos) {
+        bad = slash + 1 >= name.size() || name[slash + 1] != 'R';
+    } else {
+        size_t star = name.rfind('*');
+        bad = star != std::string::npos && name.compare(star + 1, 2, "SC") != 0;
+    }
+    if (bad) fail("\n\nUnknown Element: " + name + " (vuv1 : getnodes)\n");
+}
+
 }  // namespace
 
 void say(Vuv1& run, std::string_view text) {
@@ -89,36 +101,27 @@ std::string read_rest_of_line(Vuv1& run) {
     return t.substr(start, run.pos - start);
 }
 
-std::string read_word_in_line(Vuv1& run) {
-    const std::string& t = run.text;
-    while (run.pos < t.size() && is_blank(t[run.pos])) ++run.pos;
-    size_t start = run.pos;
-    while (run.pos < t.size() && !is_space(t[run.pos])) ++run.pos;
-    return t.substr(start, run.pos - start);
-}
-
-// Node fields stay on the element's own line, so a short line never takes
-// its numbers from the next element.
+// Node fields are "%d" conversions: white space (line ends too) is skipped,
+// then an optional sign and the digits; what follows the digits stays for the
+// rest of the line.
 std::vector<Index> read_nodes(Vuv1& run, int count) {
+    const std::string& t = run.text;
     std::vector<Index> nodes;
     for (int i = 0; i < count; ++i) {
-        std::string w = read_word_in_line(run);
-        size_t k = 0;
+        while (run.pos < t.size() && is_space(t[run.pos])) ++run.pos;
+        size_t k = run.pos;
         bool negative = false;
-        if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
-            negative = w[0] == '-';
-            k = 1;
-        }
-        if (k == w.size()) terminals_missing(run);
+        if (k < t.size() && (t[k] == '+' || t[k] == '-')) negative = t[k++] == '-';
+        if (k >= t.size() || !std::isdigit(static_cast<unsigned char>(t[k]))) terminals_missing(run);
         Index value = 0;
         bool too_large = false;
-        for (; k < w.size(); ++k) {
-            if (!std::isdigit(static_cast<unsigned char>(w[k]))) terminals_missing(run);
+        for (; k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); ++k) {
             if (!too_large) {
-                value = value * 10 + (w[k] - '0');
-                if (value > INT_MAX) too_large = true;
+                value = value * 10 + (t[k] - '0');
+                if (value > max_node_number) too_large = true;
             }
         }
+        run.pos = k;
         if (negative && (value != 0 || too_large))
             fail("\n\nNegative node number for: " + element_name(run) + " (VUV1 : getnodes)\n");
         if (too_large)
@@ -126,6 +129,12 @@ std::vector<Index> read_nodes(Vuv1& run, int count) {
         nodes.push_back(value);
     }
     return nodes;
+}
+
+std::string read_control_name(Vuv1& run) {
+    std::string name = read_word(run);
+    if (name.empty()) terminals_missing(run);
+    return name;
 }
 
 bool read_token(Vuv1& run) {
@@ -159,8 +168,11 @@ bool has_ac(std::string_view rest) {
     };
     for (size_t i = 0; i + 1 < rest.size(); ++i) {
         if (lower(i) != 'a' || lower(i + 1) != 'c') continue;
-        if (i > 0 && !is_blank(rest[i - 1])) continue;
-        if (i + 2 == rest.size() || is_space(rest[i + 2])) return true;
+        if (i > 0 && rest[i - 1] != ' ' && rest[i - 1] != '\t') continue;
+        // A CR before the line end belongs to a CR LF line end.
+        if (i + 2 == rest.size()) return true;
+        const char after = rest[i + 2];
+        if (after == ' ' || after == '\t' || after == '\n' || after == '\r') return true;
     }
     return false;
 }
@@ -253,8 +265,7 @@ void getnodes(Vuv1& run) {
             case Kind::ccvs:
             case Kind::cccs: {
                 nodes = read_nodes(run, 2);
-                std::string vname = read_word_in_line(run);
-                if (vname.empty()) terminals_missing(run);
+                std::string vname = read_control_name(run);
                 for (char& c : vname) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                 run.vsc_named.insert(vname);
                 break;
@@ -262,6 +273,7 @@ void getnodes(Vuv1& run) {
             default: nodes = read_nodes(run, 2); break;
         }
         rest = read_rest_of_line(run);
+        if (kind == Kind::current_source) check_current_source_name(name);
         check_symbol_name(kind, name);
 
         switch (kind) {
@@ -272,21 +284,11 @@ void getnodes(Vuv1& run) {
                 if (starts_with(name, "C@")) records += 1;
                 break;
             case Kind::inductor: count_all(nodes); records += 1; extra += 2; break;
-            case Kind::current_source: {
+            case Kind::current_source:
                 run.node_used.insert(nodes[0]);
                 run.node_used.insert(nodes[1]);
                 if (has_ac(rest)) count_all(nodes);
-                size_t slash = name.rfind('/');
-                bool bad = false;
-                if (slash != std::string::npos) {
-                    bad = slash + 1 >= name.size() || name[slash + 1] != 'R';
-                } else {
-                    size_t star = name.rfind('*');
-                    bad = star != std::string::npos && name.compare(star + 1, 2, "SC") != 0;
-                }
-                if (bad) fail("\n\nUnknown Element: " + name + " (vuv1 : getnodes)\n");
                 break;
-            }
             case Kind::voltage_source:
                 count_all(nodes);
                 records += 1;

@@ -1,6 +1,10 @@
 // Removal of the nullors: a nullator merges two columns (the two voltages are
 // one unknown), a norator merges two rows (the two current balances become
 // one). A pair to ground removes its column or row outright.
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "driver/fatal.h"
@@ -10,22 +14,84 @@ namespace tarvel::vuv1 {
 
 namespace {
 
-void empty_column(Vuv1& run, Index c) {
-    run.variable[static_cast<size_t>(c)].clear();
-    for (Index r = 1; r <= run.last_index; ++r) run.entry(r, c).clear();
+using Line = std::map<Index, std::string>;  // one column (by row) or one row (by column)
+using Lines = std::map<Index, Line>;
+
+// The renames one reduction has made so far: a removed index maps to the
+// index that took its place (0 for ground). Following the chain gives what
+// renaming every later record at once would have left in a field.
+struct Renames {
+    std::unordered_map<Index, Index> to;
+
+    Index resolve(Index i) {
+        Index j = i;
+        for (auto it = to.find(j); it != to.end(); it = to.find(j)) j = it->second;
+        // Shorten the chain for the next lookup.
+        for (auto it = to.find(i); it != to.end() && it->second != j; it = to.find(i)) {
+            const Index next = it->second;
+            it->second = j;
+            i = next;
+        }
+        return j;
+    }
+};
+
+// dest = add(a, dest), for a line whose entries were swapped in.
+void prepend_into(std::string& dest, const std::string& a) {
+    try {
+        dest = add(a, dest);
+    } catch (const std::bad_alloc&) {
+        out_of_memory("VUV1", "add");
+    } catch (const std::length_error&) {
+        out_of_memory("VUV1", "add");
+    }
 }
 
-void empty_row(Vuv1& run, Index r) {
-    run.source[static_cast<size_t>(r)].clear();
-    for (Index c = 1; c <= run.last_index; ++c) run.entry(r, c).clear();
+// Every entry of line keep from index 1 upward gets the same entry of line
+// gone added (keep's terms first); entry 0 is left as it was. The shorter
+// line is walked: when gone is longer, the two are exchanged first.
+void merge_line(Line& keep, Line& gone) {
+    gone.erase(0);
+    if (gone.size() <= keep.size()) {
+        for (const auto& [i, e] : gone) add_into(keep.try_emplace(i, "+0").first->second, e);
+        return;
+    }
+    std::optional<std::string> at0;
+    if (auto z = keep.find(0); z != keep.end()) {
+        at0 = std::move(z->second);
+        keep.erase(z);
+    }
+    std::swap(keep, gone);  // keep now holds gone's entries, gone keep's own
+    for (const auto& [i, own] : gone) {
+        auto [it, fresh] = keep.try_emplace(i, "+0");
+        prepend_into(it->second, own);
+    }
+    if (at0) keep.emplace(0, std::move(*at0));
+}
+
+// Line gone is added into line keep, then removed.
+void merge_and_remove(Lines& lines, Index keep, Index gone) {
+    auto g = lines.find(gone);
+    if (g == lines.end()) return;
+    merge_line(lines[keep], g->second);
+    lines.erase(g);
+}
+
+Lines transpose(Lines& from) {
+    Lines to;
+    for (auto& [i, line] : from)
+        for (auto& [j, e] : line) to[j].emplace(i, std::move(e));
+    from.clear();
+    return to;
 }
 
 }  // namespace
 
 void nullator(Vuv1& run) {
-    const Index n = run.last_index;
-    for (size_t i = 0; i < run.nullors.size(); ++i) {
-        NullorRecord& rec = run.nullors[i];
+    Renames renames;
+    for (NullorRecord& rec : run.nullors) {
+        rec.nullator_a = renames.resolve(rec.nullator_a);
+        rec.nullator_b = renames.resolve(rec.nullator_b);
         if (rec.nullator_a == rec.nullator_b) {
             ++run.degenerate_nullators;
             continue;
@@ -35,22 +101,23 @@ void nullator(Vuv1& run) {
             if (rec.nullator_a > rec.nullator_b) std::swap(rec.nullator_a, rec.nullator_b);
             keep = rec.nullator_a;
             gone = rec.nullator_b;
-            for (Index r = 1; r <= n; ++r) add_into(run.entry(r, keep), run.entry(r, gone));
+            merge_and_remove(run.cols, keep, gone);
         } else {
             gone = rec.nullator_a != 0 ? rec.nullator_a : rec.nullator_b;
+            run.cols.erase(gone);
         }
-        for (size_t j = i + 1; j < run.nullors.size(); ++j) {
-            if (run.nullors[j].nullator_a == gone) run.nullors[j].nullator_a = keep;
-            if (run.nullors[j].nullator_b == gone) run.nullors[j].nullator_b = keep;
-        }
-        empty_column(run, gone);
+        renames.to[gone] = keep;
+        run.removed_columns.insert(gone);
     }
 }
 
 void norator(Vuv1& run) {
-    const Index n = run.last_index;
-    for (size_t i = 0; i < run.nullors.size(); ++i) {
-        NullorRecord& rec = run.nullors[i];
+    // Rows are merged here, so the entries are held by row meanwhile.
+    Lines rows = transpose(run.cols);
+    Renames renames;
+    for (NullorRecord& rec : run.nullors) {
+        rec.norator_a = renames.resolve(rec.norator_a);
+        rec.norator_b = renames.resolve(rec.norator_b);
         if (rec.norator_a == rec.norator_b) {
             ++run.degenerate_norators;
             continue;
@@ -60,17 +127,18 @@ void norator(Vuv1& run) {
             if (rec.norator_a > rec.norator_b) std::swap(rec.norator_a, rec.norator_b);
             keep = rec.norator_a;
             gone = rec.norator_b;
-            for (Index c = 1; c <= n; ++c) add_into(run.entry(keep, c), run.entry(gone, c));
-            add_into(run.source[static_cast<size_t>(keep)], run.source[static_cast<size_t>(gone)]);
+            merge_and_remove(rows, keep, gone);
+            if (auto src = run.sources.find(gone); src != run.sources.end())
+                add_into(source_cell(run, keep), src->second);
         } else {
             gone = rec.norator_a != 0 ? rec.norator_a : rec.norator_b;
+            rows.erase(gone);
         }
-        for (size_t j = i + 1; j < run.nullors.size(); ++j) {
-            if (run.nullors[j].norator_a == gone) run.nullors[j].norator_a = keep;
-            if (run.nullors[j].norator_b == gone) run.nullors[j].norator_b = keep;
-        }
-        empty_row(run, gone);
+        run.sources.erase(gone);
+        renames.to[gone] = keep;
+        run.removed_rows.insert(gone);
     }
+    run.cols = transpose(rows);
 }
 
 // Every non-degenerate nullator removes one column and every non-degenerate

@@ -25,9 +25,10 @@ void add_negated_into(std::string& dest, const std::string& b) {
     }
 }
 
-std::string& source_entry(Vuv1& run, Index i) {
-    if (i < 0 || i >= run.dimension) fail("\n\nIndex out of range. (VUV1 : source)\n");
-    return run.source[static_cast<size_t>(i)];
+// The first pass sized every index the second pass may use.
+void check_index(const Vuv1& run, Index i, const char* tag) {
+    if (i < 0 || i >= run.dimension)
+        fail(std::string("\n\nIndex out of range. (VUV1 : ") + tag + ")\n");
 }
 
 std::string suffix(std::string_view name, size_t kind_letters) {
@@ -92,12 +93,12 @@ void current_source(Vuv1& run, const std::string& name, const std::vector<Index>
     }
     const Index plus = n[0], minus = n[1];
     if (plus != 0 && minus == 0) {
-        add_negated_into(source_entry(run, plus), y);
+        add_negated_into(source_cell(run, plus), y);
     } else if (plus == 0 && minus != 0) {
-        add_into(source_entry(run, minus), y);
+        add_into(source_cell(run, minus), y);
     } else if (plus != 0 && minus != 0) {
-        add_into(source_entry(run, minus), y);
-        add_negated_into(source_entry(run, plus), y);
+        add_into(source_cell(run, minus), y);
+        add_negated_into(source_cell(run, plus), y);
     }
 }
 
@@ -106,8 +107,8 @@ void voltage_source(Vuv1& run, const std::vector<Index>& n) {
     run.last_index += 1;
     const Index k = run.last_index;
     add_record(run, plus, k, plus, minus);
-    add_into(source_entry(run, k), "+1");
-    if (minus != 0) add_negated_into(source_entry(run, minus), "+1");
+    add_into(source_cell(run, k), "+1");
+    if (minus != 0) add_negated_into(source_cell(run, minus), "+1");
     stamp(run, k, minus, "+1");
 }
 
@@ -288,10 +289,51 @@ void fet(Vuv1& run, const std::string& name, const std::vector<Index>& n) {
 
 }  // namespace
 
-std::string& Vuv1::entry(Index r, Index c) {
-    if (r < 0 || c < 0 || r >= dimension || c >= dimension)
-        fail("\n\nIndex out of range. (VUV1 : entry)\n");
-    return cells[static_cast<size_t>(r * dimension + c)];
+bool skipped(const Vuv1& run, Index i) {
+    return i >= 1 && i < run.max_node && !run.node_used.count(i);
+}
+
+std::vector<Index> indices_in_use(const Vuv1& run) {
+    std::vector<Index> in_use;
+    for (auto it = run.node_used.upper_bound(0); it != run.node_used.end() && *it <= run.max_node;
+         ++it)
+        in_use.push_back(*it);
+    for (Index i = run.max_node + 1; i <= run.last_index; ++i) in_use.push_back(i);
+    return in_use;
+}
+
+std::string entry_at(const Vuv1& run, Index r, Index c) {
+    if (skipped(run, r) || skipped(run, c) || run.removed_rows.count(r) ||
+        run.removed_columns.count(c))
+        return "";
+    auto col = run.cols.find(c);
+    if (col == run.cols.end()) return "+0";
+    auto cell = col->second.find(r);
+    return cell == col->second.end() ? "+0" : cell->second;
+}
+
+std::string source_at(const Vuv1& run, Index i) {
+    if (skipped(run, i) || run.removed_rows.count(i)) return "";
+    auto it = run.sources.find(i);
+    return it == run.sources.end() ? "+0" : it->second;
+}
+
+std::string variable_at(const Vuv1& run, Index i) {
+    if (skipped(run, i) || run.removed_columns.count(i)) return "";
+    char name[32];
+    std::snprintf(name, sizeof name, "+V%-2ld", i);
+    return name;
+}
+
+std::string& entry_cell(Vuv1& run, Index r, Index c) {
+    check_index(run, r, "entry");
+    check_index(run, c, "entry");
+    return run.cols[c].try_emplace(r, "+0").first->second;
+}
+
+std::string& source_cell(Vuv1& run, Index i) {
+    check_index(run, i, "source");
+    return run.sources.try_emplace(i, "+0").first->second;
 }
 
 bool is_zero(std::string_view entry) { return entry == "+0" || entry == "-0"; }
@@ -333,39 +375,25 @@ std::string add_negated(const std::string& a, const std::string& b) {
 }
 
 void allocate_storage(Vuv1& run) {
-    // Beyond this many entries the dense matrix cannot be held.
-    constexpr Index max_entries = Index(1) << 24;
-    const Index d = run.dimension;
-    if (d <= 0 || d > max_entries / d) out_of_memory("VUV1", "mem_check");
-    try {
-        run.cells.assign(static_cast<size_t>(d * d), "+0");
-        run.source.assign(static_cast<size_t>(d), "+0");
-        run.variable.assign(static_cast<size_t>(d), std::string());
-        for (Index i = 0; i < d; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "+V%-2ld", i);
-            run.variable[static_cast<size_t>(i)] = name;
-        }
-        run.nullors.clear();
-    } catch (const std::bad_alloc&) {
-        out_of_memory("VUV1", "mem_check");
-    } catch (const std::length_error&) {
-        out_of_memory("VUV1", "mem_check");
-    }
+    run.cols.clear();
+    run.sources.clear();
+    run.removed_rows.clear();
+    run.removed_columns.clear();
+    run.nullors.clear();
     run.last_index = run.max_node;
 }
 
 void stamp_admittance(Vuv1& run, Index p, Index q) {
     const std::string y = run.symbol;
     if (p == 0 && q != 0) {
-        add_into(run.entry(q, q), y);
+        add_into(entry_cell(run, q, q), y);
     } else if (p != 0 && q == 0) {
-        add_into(run.entry(p, p), y);
+        add_into(entry_cell(run, p, p), y);
     } else {
-        add_into(run.entry(p, p), y);
-        add_into(run.entry(q, q), y);
-        add_negated_into(run.entry(p, q), y);
-        add_negated_into(run.entry(q, p), y);
+        add_into(entry_cell(run, p, p), y);
+        add_into(entry_cell(run, q, q), y);
+        add_negated_into(entry_cell(run, p, q), y);
+        add_negated_into(entry_cell(run, q, p), y);
     }
 }
 
@@ -375,8 +403,7 @@ void stamp(Vuv1& run, Index p, Index q, const std::string& y) {
 }
 
 void add_record(Vuv1& run, Index na, Index nb, Index ra, Index rb) {
-    for (Index i : {na, nb, ra, rb})
-        if (i < 0 || i >= run.dimension) fail("\n\nIndex out of range. (VUV1 : record)\n");
+    for (Index i : {na, nb, ra, rb}) check_index(run, i, "record");
     run.nullors.push_back({na, nb, ra, rb});
 }
 
@@ -426,7 +453,7 @@ void build_matrix(Vuv1& run) {
             case Kind::ccvs:
             case Kind::cccs:
                 n = read_nodes(run, 2);
-                vname = read_word_in_line(run);
+                vname = read_control_name(run);
                 break;
             default: n = read_nodes(run, 2); break;
         }
@@ -470,9 +497,9 @@ void build_matrix(Vuv1& run) {
         }
     }
 
-    // Skipped node numbers: their rows and columns are removed by the reductions.
-    for (Index i = 1; i < run.max_node; ++i)
-        if (!run.node_used.count(i)) add_record(run, i, 0, i, 0);
+    // The records (n, 0, n, 0) of the skipped node numbers are not stored:
+    // no element touches n, so each would remove row and column n and
+    // nothing else; skipped() stands for them.
 }
 
 }  // namespace tarvel::vuv1

@@ -10,16 +10,21 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvel::vuv1 {
 
-// Node numbers and row/column indices. Node numbers on the netlist must fit
-// in an int; internal indices are counted above them.
+// Node numbers and row/column indices; internal indices are counted above
+// the highest node number.
 using Index = long;
+// Node numbers are refused above this, which leaves room for the internal
+// indices counted above the highest one.
+constexpr Index max_node_number = 999999999999999999;
 
 // A nullator pair forces two node voltages equal; a norator pair lets any
 // current flow between two nodes.
@@ -56,23 +61,25 @@ struct Vuv1 {
     std::vector<VscEntry> vsc_table;
     std::set<std::string> vsc_named;  // VSC names that F or H sources name
     Index max_node = 0;
-    Index dimension = 0;
-    Index record_count = 0;
+    Index dimension = 0;     // bound of every index the second pass may use
+    Index record_count = 0;  // bound of the records it may add
 
-    // Storage of the second pass.
+    // Storage of the second pass, kept sparse so that it grows with the
+    // netlist, not with the node numbers: an entry never written is "+0";
+    // a row or column that a reduction removed, and that of a skipped node
+    // number, reads as empty. Use the functions below to read and write it.
     Index last_index = 0;
-    std::vector<std::string> cells;  // entry (r, c) at r * dimension + c
-    std::vector<std::string> source;
-    std::vector<std::string> variable;
+    std::map<Index, std::map<Index, std::string>> cols;  // cols[c][r]: entry (r, c)
+    std::map<Index, std::string> sources;                // source entries written
+    std::set<Index> removed_rows, removed_columns;
     std::vector<NullorRecord> nullors;  // record i is nullors[i - 1]
 
-    std::vector<SymbolValue> value_list;
+    std::vector<SymbolValue> value_list;  // in insertion order
     std::vector<std::string> nv_list;
+    std::unordered_set<std::string> value_names, nv_names;  // the names of the two lists
     bool nonideal_flag = false;
     long degenerate_nullators = 0;
     long degenerate_norators = 0;
-
-    std::string& entry(Index r, Index c);
 };
 
 // ---- netlist reading (netlist.cpp) ----------------------------------------
@@ -101,10 +108,11 @@ Kind classify(std::string_view name);  // name without its sign
 // The first pass: node flags, VSC table, sizes. Prints the warnings.
 void getnodes(Vuv1& run);
 
-// Node fields of the current line (count of them); a missing or non-numeric
-// field, a negative or an oversized one is fatal, naming the element.
+// Node fields (count of them) read as "%d" conversions; a missing or
+// non-numeric field, a negative or an oversized one is fatal, naming the element.
 std::vector<Index> read_nodes(Vuv1& run, int count);
-std::string read_word_in_line(Vuv1& run);
+// The controlling VSC name of F and H: the next word, as "%s" reads it.
+std::string read_control_name(Vuv1& run);
 std::string read_rest_of_line(Vuv1& run);
 
 void say(Vuv1& run, std::string_view text);
@@ -118,9 +126,23 @@ std::string add_negated(const std::string& a, const std::string& b);
 // under "add".
 void add_into(std::string& dest, const std::string& b);
 
-// Sizes the storage from the first pass and fills it with "+0" and the
-// variable names "+V%-2d".
+// Readies the storage after the first pass: every entry "+0", every
+// variable named "+V%-2d", last_index at max_node.
 void allocate_storage(Vuv1& run);
+
+// A node number at or below max_node that no element uses: its row and
+// column are removed, as the record (n, 0, n, 0) of each such number would.
+bool skipped(const Vuv1& run, Index i);
+// The indices 1 to last_index that are not skipped, in increasing order.
+std::vector<Index> indices_in_use(const Vuv1& run);
+
+// Reading the storage: "" for a removed or skipped row or column.
+std::string entry_at(const Vuv1& run, Index r, Index c);
+std::string source_at(const Vuv1& run, Index i);
+std::string variable_at(const Vuv1& run, Index i);
+// Writing it: the entry, created as "+0" when it was never written.
+std::string& entry_cell(Vuv1& run, Index r, Index c);
+std::string& source_cell(Vuv1& run, Index i);
 
 void stamp_admittance(Vuv1& run, Index p, Index q);           // symbol buffer
 void stamp(Vuv1& run, Index p, Index q, const std::string& y);  // y into the buffer first

@@ -133,11 +133,13 @@ TEST(Vuv1Netlist, FatalMessages) {
         {"r1 1 x\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},
         {"XOA1 1 2\n", "\n\nOne or more terminals are missing for: XOA1 (VUV1 : getnodes)\n"},
         {"MN1 1 2 3\n", "\n\nOne or more terminals are missing for: MN1 (VUV1 : getnodes)\n"},
-        {"F1 2 0\n", "\n\nOne or more terminals are missing for: F1 (VUV1 : getnodes)\n"},
+        // The name read for F1 is the end line (the netlist ends there).
+        {"F1 2 0\n", "\n\nCould not find .END in input file. (VUV1 : getvsc)\n"},
         {"R1 1k 0\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},
         {"R1\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},
         {"-R1 -1 0\n", "\n\nNegative node number for: R1 (VUV1 : getnodes)\n"},
-        {"R1 1 99999999999\n", "\n\nNode number too large for: R1 (VUV1 : getnodes)\n"},
+        // Room is kept above the highest node number for internal indices.
+        {"R1 1 1000000000000000000\n", "\n\nNode number too large for: R1 (VUV1 : getnodes)\n"},
         {"I1/X5 1 0 ac\n", "\n\nUnknown Element: I1/X5 (vuv1 : getnodes)\n"},
         {"I1*SX 1 0\n", "\n\nUnknown Element: I1*SX (vuv1 : getnodes)\n"},
         {"I1/ 1 0\n", "\n\nUnknown Element: I1/ (vuv1 : getnodes)\n"},
@@ -157,8 +159,8 @@ TEST(Vuv1Netlist, FatalMessages) {
     };
     for (auto [lines, message] : cases)
         EXPECT_EQ(fatal_of(std::string("T\n") + lines + ".END\n"), message) << lines;
-    // A dimension far beyond what the matrix storage can hold.
-    EXPECT_EQ(fatal_of("T\nR1 1 2000000000\n.END\n"), "\n\nOut of memory. (VUV1 : mem_check)\n");
+    // The largest node number accepted; storage follows the netlist, not it.
+    EXPECT_EQ(fatal_of("T\nR1 1 999999999999999999\n.END\n"), "");
     // Names whose signs never reach a symbol are accepted.
     EXPECT_EQ(fatal_of("T\nV1-A 1 0 ac\nR1 1 2\nD-1 2 3\nC@-1 3 4\nR2 4 0\nI1-B 0 2 ac\n.END\n"), "");
 }

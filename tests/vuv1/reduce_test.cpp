@@ -16,16 +16,16 @@ TEST(Vuv1Reduce, ChainedNullatorsMergeIntoTheLowestColumn) {
     nullator(run);
     EXPECT_EQ(run.nullors[0], (NullorRecord{2, 5, 0, 0}));  // swapped to (smaller, larger)
     EXPECT_EQ(run.nullors[1], (NullorRecord{2, 7, 0, 0}));
-    EXPECT_EQ(run.entry(2, 2), "+G2");
-    EXPECT_EQ(run.entry(5, 2), "+G5");
-    EXPECT_EQ(run.entry(7, 2), "+G7");
+    EXPECT_EQ(entry_at(run, 2, 2), "+G2");
+    EXPECT_EQ(entry_at(run, 5, 2), "+G5");
+    EXPECT_EQ(entry_at(run, 7, 2), "+G7");
     for (Index r = 1; r <= 7; ++r) {
-        EXPECT_EQ(run.entry(r, 5), "");
-        EXPECT_EQ(run.entry(r, 7), "");
+        EXPECT_EQ(entry_at(run, r, 5), "");
+        EXPECT_EQ(entry_at(run, r, 7), "");
     }
-    EXPECT_EQ(run.variable[2], "+V2 ");
-    EXPECT_EQ(run.variable[5], "");
-    EXPECT_EQ(run.variable[7], "");
+    EXPECT_EQ(variable_at(run, 2), "+V2 ");
+    EXPECT_EQ(variable_at(run, 5), "");
+    EXPECT_EQ(variable_at(run, 7), "");
     // Norators to ground (0, 0) are degenerate: two of them, no nullator.
     norator(run);
     EXPECT_EQ(run.degenerate_norators, 2);
@@ -40,38 +40,38 @@ TEST(Vuv1Reduce, NoratorsMergeRowsAndSources) {
     Vuv1 run = stamped("T\nV1 1 2 ac\nR1 1 0\nR2 2 0\n.END\n");
     nullator(run);
     norator(run);
-    EXPECT_EQ(run.source[1], "-1");  // +0 + (-1)
-    EXPECT_EQ(run.source[2], "");
-    EXPECT_EQ(run.source[3], "+1");
-    EXPECT_EQ(run.entry(1, 1), "+G1-1");
-    EXPECT_EQ(run.entry(1, 2), "+1+G2");
-    EXPECT_EQ(run.entry(3, 1), "+1");
-    for (Index c = 1; c <= 3; ++c) EXPECT_EQ(run.entry(2, c), "");
+    EXPECT_EQ(source_at(run, 1), "-1");  // +0 + (-1)
+    EXPECT_EQ(source_at(run, 2), "");
+    EXPECT_EQ(source_at(run, 3), "+1");
+    EXPECT_EQ(entry_at(run, 1, 1), "+G1-1");
+    EXPECT_EQ(entry_at(run, 1, 2), "+1+G2");
+    EXPECT_EQ(entry_at(run, 3, 1), "+1");
+    for (Index c = 1; c <= 3; ++c) EXPECT_EQ(entry_at(run, 2, c), "");
 }
 
 TEST(Vuv1Reduce, SkippedNodesAndVirtualGround) {
-    // Nodes 1, 2 and 5: records (3, 0, 3, 0) and (4, 0, 4, 0) empty rows
-    // and columns 3 and 4.
+    // Nodes 1, 2 and 5: the records (3, 0, 3, 0) and (4, 0, 4, 0) of the
+    // skipped numbers empty rows and columns 3 and 4. They stand for
+    // themselves (skipped()) instead of being stored.
     Vuv1 run = stamped("T\nR1 1 2\nR2 2 5\nR3 5 0\n.END\n");
-    ASSERT_EQ(run.nullors.size(), 2u);
-    EXPECT_EQ(run.nullors[0], (NullorRecord{3, 0, 3, 0}));
-    EXPECT_EQ(run.nullors[1], (NullorRecord{4, 0, 4, 0}));
+    EXPECT_TRUE(run.nullors.empty());
+    for (Index i : {1, 2, 3, 4, 5}) EXPECT_EQ(skipped(run, i), i == 3 || i == 4) << i;
     nullator(run);
     norator(run);
     for (Index i : {3, 4}) {
-        EXPECT_EQ(run.variable[static_cast<size_t>(i)], "");
-        EXPECT_EQ(run.source[static_cast<size_t>(i)], "");
+        EXPECT_EQ(variable_at(run, i), "");
+        EXPECT_EQ(source_at(run, i), "");
     }
-    EXPECT_EQ(run.variable[5], "+V5 ");
+    EXPECT_EQ(variable_at(run, 5), "+V5 ");
 
     // XOA 0 2 3: column 2 (virtual ground) and row 3 (free output balance).
     Vuv1 amp = stamped("T\nV1 1 0 ac 1\nR1 1 2\nR2 2 3\nXOA1 0 2 3\n.END\n");
     nullator(amp);
     norator(amp);
-    EXPECT_EQ(amp.variable[2], "");
-    EXPECT_EQ(amp.source[3], "");
-    EXPECT_EQ(amp.variable[3], "+V3 ");
-    EXPECT_EQ(amp.source[2], "+0");
+    EXPECT_EQ(variable_at(amp, 2), "");
+    EXPECT_EQ(source_at(amp, 3), "");
+    EXPECT_EQ(variable_at(amp, 3), "+V3 ");
+    EXPECT_EQ(source_at(amp, 2), "+0");
 }
 
 TEST(Vuv1Reduce, DegenerateCounts) {

@@ -65,3 +65,42 @@ TEST(Vuv1Robustness, OddInputs) {
     // A NUL byte in a name is just a character of it.
     EXPECT_NO_THROW(matrix_of(std::string("T\nR") + '\0' + "1 1 0\n.END\n"));
 }
+
+// Token soup and raw bytes: names, numbers of every size, signs, line ends
+// in odd places. Every run ends in a matrix file or a stage message.
+TEST(Vuv1Robustness, TokenSoupAndRawBytes) {
+    const char* words[] = {"R1", "C@2", "L3", "I1/R1", "I2*SC2", "V1", "VSC1", "XNN1", "XOA1",
+                           "XNOA1", "XFMR1", "QB1", "MH1", "JH1", "EK1", "H1", "F1", "G1",
+                           "XOTA1", "DH1", "0", "1", "2", "3", "12", "+4", "-0", "-3", "ac",
+                           "AC", "1k", "1meg", "VSC1", "vsc9", ".SUBCKT", ".ends", ".END", "*",
+                           "+", "--", "999999999999999999", "1000000000000000000000",
+                           "00000000000000000000000000007", "\r", "\t", "\n", "\n", "\n"};
+    std::mt19937 gen(777);
+    for (int n = 0; n < 4000; ++n) {
+        std::string netlist = n % 8 ? "T\n" : "";  // some without a title line
+        const int len = static_cast<int>(gen() % 40);
+        if (n % 4 == 0) {
+            for (int i = 0; i < len * 3; ++i) netlist += static_cast<char>(gen() % 256);
+        } else {
+            for (int i = 0; i < len; ++i) {
+                netlist += words[gen() % std::size(words)];
+                netlist += gen() % 3 ? " " : "\n";
+            }
+        }
+        netlist += '\n';
+        SCOPED_TRACE(::testing::PrintToString(netlist));
+        try {
+            std::string text = matrix_of(netlist);
+            // A title of its own line is laid out as the reader expects (see
+            // OddInputs for titles the reader treats otherwise).
+            if (n % 8) {
+                ASSERT_NO_THROW(parse_matrix_file(text)) << text;
+            }
+        } catch (const tarvel::Fatal& f) {
+            EXPECT_TRUE(f.message.find("(VUV1 : ") != std::string::npos ||
+                        f.message.find("(vuv1 : ") != std::string::npos)
+                << f.message;
+            EXPECT_EQ(f.message.find("Index out of range"), std::string::npos) << f.message;
+        }
+    }
+}

@@ -26,12 +26,18 @@ struct StampCase {
 
 std::string show(const Vuv1& run) {
     std::string out;
-    for (Index r = 0; r < run.dimension; ++r)
-        for (Index c = 0; c < run.dimension; ++c) {
-            const std::string& e = run.cells[static_cast<size_t>(r * run.dimension + c)];
+    for (const auto& [c, col] : run.cols)
+        for (const auto& [r, e] : col)
             if (e != "+0") out += "(" + std::to_string(r) + "," + std::to_string(c) + ")=" + e + " ";
-        }
     return out;
+}
+
+// The stored records, then the (n, 0, n, 0) that each skipped number stands for.
+std::vector<NullorRecord> records_of(const Vuv1& run) {
+    std::vector<NullorRecord> all = run.nullors;
+    for (Index n = 1; n < run.max_node; ++n)
+        if (tarvel::vuv1::skipped(run, n)) all.push_back({n, 0, n, 0});
+    return all;
 }
 
 }  // namespace
@@ -119,18 +125,19 @@ TEST(Vuv1Stamps, OneElementTable) {
         SCOPED_TRACE(c.netlist);
         Vuv1 run = stamped(std::string("T\n") + c.netlist + ".END\n");
         EXPECT_EQ(run.last_index, c.last_index);
-        EXPECT_EQ(run.nullors, c.records);
+        EXPECT_EQ(records_of(run), c.records);
         size_t nonzero = 0;
-        for (const std::string& e : run.cells) nonzero += e != "+0";
+        for (const auto& [col, entries] : run.cols)
+            for (const auto& [r, e] : entries) nonzero += e != "+0";
         EXPECT_EQ(nonzero, c.cells.size()) << show(run);
         for (const auto& cell : c.cells)
-            EXPECT_EQ(run.entry(cell.r, cell.c), cell.entry) << "(" << cell.r << "," << cell.c << ") "
+            EXPECT_EQ(tarvel::vuv1::entry_at(run, cell.r, cell.c), cell.entry) << "(" << cell.r << "," << cell.c << ") "
                                                              << show(run);
         size_t sources = 0;
-        for (const std::string& e : run.source) sources += e != "+0";
+        for (const auto& [i, e] : run.sources) sources += e != "+0";
         EXPECT_EQ(sources, c.sources.size());
         for (const auto& s : c.sources)
-            EXPECT_EQ(run.source[static_cast<size_t>(s.r)], s.entry) << "source " << s.r;
+            EXPECT_EQ(tarvel::vuv1::source_at(run, s.r), s.entry) << "source " << s.r;
     }
 }
 
@@ -138,15 +145,15 @@ TEST(Vuv1Stamps, ModelsThatShouldAgree) {
     // JH and BH of the same suffix stamp the same entries.
     Vuv1 jh = stamped("T\nJH2 3 2 0\n.END\n");
     Vuv1 bh = stamped("T\nBH2 3 2 0\n.END\n");
-    EXPECT_EQ(jh.cells, bh.cells);
+    EXPECT_EQ(jh.cols, bh.cols);
     EXPECT_EQ(jh.nullors, bh.nullors);
     // Lower-case lines are the same element.
-    EXPECT_EQ(stamped("T\nc1 1 0 1p\n.end\n").cells, stamped("T\nC1 1 0 1P\n.END\n").cells);
+    EXPECT_EQ(stamped("T\nc1 1 0 1p\n.end\n").cols, stamped("T\nC1 1 0 1P\n.END\n").cols);
     // MH with source above bulk: GMB1 and sCBS1 appear, sCBS1 between
     // bulk 0 and source 1, so at (1, 1) only.
     Vuv1 mh = stamped("T\nMH1 3 2 1 0\n.END\n");
-    EXPECT_EQ(mh.entry(1, 1), "+sCBS1+GDS1+sCGS1");
-    EXPECT_EQ(mh.entry(6, 6), "+GMB1");
+    EXPECT_EQ(tarvel::vuv1::entry_at(mh, 1, 1), "+sCBS1+GDS1+sCGS1");
+    EXPECT_EQ(tarvel::vuv1::entry_at(mh, 6, 6), "+GMB1");
     EXPECT_EQ(mh.nullors.size(), 4u);
 }
 
