@@ -33,8 +33,9 @@ std::string element_name(const Vuv1& run) { return run.symbol.substr(1); }
          " (VUV1 : getnodes)\n");
 }
 
-// Entry strings are sums of signed symbols: a sign inside a name that
-// becomes a symbol would split it into two terms.
+// Entry strings are sums of products of signed symbols: a sign inside a
+// name that becomes a symbol would split it into two terms, a "*" into two
+// factors.
 void check_symbol_name(Kind kind, const std::string& name) {
     std::string_view part = name;
     switch (kind) {
@@ -61,6 +62,9 @@ void check_symbol_name(Kind kind, const std::string& name) {
     }
     if (part.find_first_of("+-") != std::string_view::npos)
         fail("\n\nSign in element name: " + name + " (VUV1 : getnodes)\n");
+    // A "*" would make the symbol a product of two factors (R1*2 gives G1*2).
+    if (part.find('*') != std::string_view::npos)
+        fail("\n\nProduct sign in element name: " + name + " (VUV1 : getnodes)\n");
 }
 
 // Only the /R and *SC forms of a current-source name are known.

@@ -147,6 +147,10 @@ TEST(Vuv1Netlist, FatalMessages) {
         {"R1-2 1 0\n", "\n\nSign in element name: R1-2 (VUV1 : getnodes)\n"},
         {"-QL+1 1 2 0\n", "\n\nSign in element name: QL+1 (VUV1 : getnodes)\n"},
         {"I1/R2-3 1 0\n", "\n\nSign in element name: I1/R2-3 (VUV1 : getnodes)\n"},
+        // A "*" would split it into two factors.
+        {"R1*2 1 0\n", "\n\nProduct sign in element name: R1*2 (VUV1 : getnodes)\n"},
+        {"I1/R2*3 1 0 ac\n", "\n\nProduct sign in element name: I1/R2*3 (VUV1 : getnodes)\n"},
+        {"GM*1 1 0 2 0\n", "\n\nProduct sign in element name: GM*1 (VUV1 : getnodes)\n"},
         {"V1 1 0 ac\nR1 1 2 1\nF1 2 0 vscx\n",
          "\n\nCould not find VSCX in input file. (VUV1 : getvsc)\n"},
         {"V1 1 0 ac 1\nV2 1 0 ac 1\nR1 1 0 1\n",
