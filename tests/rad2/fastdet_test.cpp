@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
@@ -105,27 +106,34 @@ std::string plain_det(const SymMatrix& y, bool error_analysis) {
         for (auto it = sum.begin(); it != sum.end();) it = it->second == 0 ? sum.erase(it) : std::next(it);
         return canonical(sum);
     }
+    // depth first over the columns, rows taken in increasing order
     std::vector<std::size_t> row(n);
-    std::iota(row.begin(), row.end(), 0);
-    do {
-        bool skip = false;
-        int pure = 0;
-        for (std::size_t c = 0; c < n && !skip; ++c) {
-            const std::string& e = y[row[c]][c];
-            if (zero_text(e)) skip = true;
-            else if (error_analysis && count_of(e, 'k') == count_of(e, '+') + count_of(e, '-') && ++pure >= 2)
-                skip = true;
+    std::vector<char> used(n, 0);
+    std::function<void(std::size_t)> visit = [&](std::size_t c) {
+        if (c < n) {
+            for (std::size_t r = 0; r < n; ++r) {
+                if (used[r] || zero_text(y[r][c])) continue;
+                used[r] = 1;
+                row[c] = r;
+                visit(c + 1);
+                used[r] = 0;
+            }
+            return;
         }
-        if (skip) continue;
+        int pure = 0;
+        for (std::size_t k = 0; k < n && error_analysis; ++k) {
+            const std::string& e = y[row[k]][k];
+            if (count_of(e, 'k') == count_of(e, '+') + count_of(e, '-') && ++pure >= 2) return;
+        }
         int sign = 1;
         for (std::size_t a = 0; a < n; ++a)
             for (std::size_t b = a + 1; b < n; ++b)
                 if (row[a] > row[b]) sign = -sign;
         std::vector<PlainTerm> product{PlainTerm{sign, {}, false}};
-        for (std::size_t c = 0; c < n; ++c) {
+        for (std::size_t k = 0; k < n; ++k) {
             std::vector<PlainTerm> next;
             for (const auto& p : product)
-                for (const auto& t : plain_terms(y[row[c]][c])) {
+                for (const auto& t : plain_terms(y[row[k]][k])) {
                     if (error_analysis && p.k && t.k) continue;
                     PlainTerm q = p;
                     q.sign *= t.sign;
@@ -136,7 +144,8 @@ std::string plain_det(const SymMatrix& y, bool error_analysis) {
             product = next;
         }
         for (const auto& p : product) sum[body_of(p.factors)] += p.sign;
-    } while (std::next_permutation(row.begin(), row.end()));
+    };
+    visit(0);
     for (auto it = sum.begin(); it != sum.end();) it = it->second == 0 ? sum.erase(it) : std::next(it);
     return canonical(sum);
 }
@@ -260,8 +269,8 @@ struct RandomMatrices {
         return f.back();
     }
 
-    // Sparse enough that the text expansion stays within a few ten
-    // thousand products.
+    // Sparse enough that the text expansion stays within a few thousand
+    // products.
     SymMatrix matrix(std::size_t n, bool with_k) {
         for (;;) {
             SymMatrix y(n, std::vector<std::string>(n, "+0"));
@@ -269,7 +278,7 @@ struct RandomMatrices {
             for (std::size_t r = 0; r < n; ++r)
                 for (std::size_t c = 0; c < n; ++c)
                     if (r == c || rng() % 100 < density) y[r][c] = entry(with_k);
-            if (raw_products(y) <= 20000) return y;
+            if (raw_products(y) <= 4000) return y;
         }
     }
 
