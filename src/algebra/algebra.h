@@ -1,0 +1,93 @@
+// Expression strings and every operation on them: a signed sum of terms,
+// each term a sign and factors joined by '*' ("+sCMU*GPI-GO"); "+0" is zero
+// and "+1" unity. All algebra works on the text directly.
+//
+// The running stage (AlgebraContext::stage) names the stage in messages and
+// picks the filter/error-stage variants (ZUZ3, DOD4) of reduce, multiply,
+// print_expr and print_term. Failures throw tarvel::Fatal with the exact text.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "driver/stage_tag.h"
+
+namespace tarvel {
+
+struct AlgebraContext {
+    // Message tag; Stage::zuz3 and Stage::dod4 select the filter/error variants.
+    Stage stage = Stage::rad2;
+    bool error_analysis = false;  // RAD2 only: multiply drops products of two k-carrying terms
+};
+
+// Longest term the term reader, the reduction and multiply accept.
+inline constexpr std::size_t max_term_length = 4080;
+// Two terms of one product must be shorter than this together.
+inline constexpr std::size_t max_product_length = 8160;
+
+// ---- scanning ----------------------------------------------------------
+// Copies the term starting at pos (sign included) into out; returns the
+// position of the next term's sign or expr.size() after the last term.
+std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t pos,
+                    std::string& out);
+// Copies the factor after pos (pos is the sign or a '*') into out; returns the
+// position of the next '*' or term.size().
+std::size_t getfactor(std::string_view term, std::size_t pos, std::string& out);
+std::size_t count_char(std::string_view s, char c);
+std::size_t count_terms(std::string_view expr);  // number of '+' plus '-'
+void strip_char(std::string& s, char c);
+void negate(std::string& expr);
+bool is_zero(std::string_view expr);
+bool not_unity(std::string_view term);
+
+// ---- reduction and sums ------------------------------------------------
+void sortterm(const AlgebraContext&, std::string& term);
+int cmp_factor(std::string_view a, std::string_view b);   // < 0 when a is the greater
+int cmp_body(std::string_view a, std::string_view b);     // same on bodies (from the 2nd byte)
+int is_opposite(std::string_view key, std::string_view other);  // 0 when opposite terms
+void reduce(const AlgebraContext&, std::string& expr);                 // in place
+std::string add_expr(const AlgebraContext&, std::string_view a, std::string_view b);
+std::string subtract(const AlgebraContext&, std::string_view a, std::string& b);  // b left negated
+
+// ---- products ----------------------------------------------------------
+void term_product(std::string_view t, std::string_view u, std::string& out);
+std::string multiply(const AlgebraContext&, std::string_view a, std::string_view b);
+
+// ---- rational expressions ----------------------------------------------
+// A null record stands for zero (except as the divisor of div_ration).
+struct Rational { std::string num; std::string den; };
+// The denominators of a and b are reduced in place.
+Rational add_ration(const AlgebraContext&, Rational* a, Rational* b);
+// The four strings are reduced in place; no argument is left negated.
+Rational mul_ration(const AlgebraContext&, Rational* a, Rational* b);
+// "+1" over "+0" when b's numerator or a's denominator is zero; a null b is fatal.
+Rational div_ration(const AlgebraContext&, Rational* a, Rational* b);
+
+// ---- common-factor cancellation ----------------------------------------
+inline constexpr std::size_t no_factor = std::string_view::npos;
+// Position where f starts as a whole factor of term, or no_factor.
+std::size_t findfactor(std::string_view term, std::string_view f);
+// Removes one occurrence of f (which term must hold); a body of just f becomes "1".
+void remove_factor(std::string& term, std::string_view f);
+void divide_factor(const AlgebraContext&, std::string& expr, std::string_view f);
+// Divides f out of every term; false (expr unchanged) when some term lacks it.
+bool divide_out(const AlgebraContext&, std::string_view f, std::string& expr);
+// out receives the common factor product ("+GM*GO", "-1", or ""); expr keeps the cofactor.
+void common_factor(const AlgebraContext&, std::string& expr, std::string& out);
+void cancel_pair(std::string& x, std::string& y);
+void cancel_common(const AlgebraContext&, std::string& num, std::string& den);
+
+// ---- printing ----------------------------------------------------------
+// Readable form, wrapped before column 72. Returns the printed width in the
+// filter and error stages (RAD2 returns 0).
+std::size_t print_expr(const AlgebraContext&, std::FILE* out, std::string_view expr);
+// Prints term with repeat further copies; returns the new column.
+std::size_t print_term(const AlgebraContext&, std::FILE* out, std::string_view term,
+                       std::size_t repeat, std::size_t column);
+// "label:\n<n>\n" then one term per line.
+void write_labelled(const AlgebraContext&, std::FILE* out, std::string_view label,
+                    std::string_view expr);
+
+}  // namespace tarvel

@@ -1,0 +1,60 @@
+// Helpers shared by the algebra's source files; not part of its interface.
+#pragma once
+
+#include <new>
+#include <string_view>
+
+#include "algebra/algebra.h"
+#include "driver/fatal.h"
+
+namespace tarvel::algebra_detail {
+
+// ZUZ3 and DOD4 carry their own variants of reduce, multiply and the printer.
+inline bool filter_variant(const AlgebraContext& ctx) {
+    return ctx.stage == Stage::zuz3 || ctx.stage == Stage::dod4;
+}
+
+[[noreturn]] inline void oom(const AlgebraContext& ctx, std::string_view tag) {
+    out_of_memory(stage_name(ctx.stage), tag);
+}
+
+// Runs body, turning a failed allocation into the stage's message.
+template <class Body>
+auto mem_guard(const AlgebraContext& ctx, std::string_view tag, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        oom(ctx, tag);
+    }
+}
+
+inline bool is_sign(char c) { return c == '+' || c == '-'; }
+
+// End of the term that starts at pos: the first sign after pos (the term's
+// own sign never ends it), or the end of the text.
+inline std::size_t term_end(std::string_view expr, std::size_t pos) {
+    const char* p = expr.data();
+    std::size_t n = expr.size();
+    for (std::size_t i = pos + 1; i < n; ++i)
+        if (p[i] == '+' || p[i] == '-') return i;
+    return n;
+}
+
+// The body of a term: everything after its sign.
+inline std::string_view body_of(std::string_view term) {
+    return term.empty() ? term : term.substr(1);
+}
+
+// True when y is x with every '+' and '-' exchanged.
+inline bool equals_negated(std::string_view x, std::string_view y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        char a = x[i], b = y[i];
+        if (a == '+') a = '-';
+        else if (a == '-') a = '+';
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace tarvel::algebra_detail

@@ -1,0 +1,105 @@
+// Products of expression strings, term by term, left unreduced.
+#include <new>
+
+#include "algebra/algebra.h"
+#include "algebra/detail.h"
+
+namespace tarvel {
+
+using namespace algebra_detail;
+
+namespace {
+
+// The length-limit messages of the filter and error stages spell "Memory".
+[[noreturn]] void multiply_limit(const AlgebraContext& ctx, std::string_view tag) {
+    if (filter_variant(ctx))
+        fail("\n\nOut of Memory. (" + std::string(stage_name(ctx.stage)) + " : " +
+             std::string(tag) + ")\n");
+    oom(ctx, tag);
+}
+
+bool has_k(std::string_view term) { return term.find('k') != std::string_view::npos; }
+
+// Appends the product of t and u to out without a temporary.
+void append_product(std::string_view t, std::string_view u, std::string& out) {
+    std::string_view tb = body_of(t), ub = body_of(u);
+    const bool t_one = !tb.empty() && tb[0] == '1';
+    const bool u_one = !ub.empty() && ub[0] == '1';
+    const char ts = t.empty() ? '\0' : t[0];
+    const char us = u.empty() ? '\0' : u[0];
+    out.push_back(ts == us ? '+' : '-');
+    if (t_one && u_one) {
+        out.push_back('1');
+    } else if (t_one) {
+        out.append(ub);
+    } else if (u_one) {
+        out.append(tb);
+    } else {
+        out.append(tb);
+        out.push_back('*');
+        out.append(ub);
+    }
+}
+
+}  // namespace
+
+void term_product(std::string_view t, std::string_view u, std::string& out) {
+    out.clear();
+    append_product(t, u, out);
+}
+
+// RAD2: for each term t of b, the products t*u with the terms u of a (b's
+// body first); a unity t copies a whole; under error analysis two k terms
+// give nothing. ZUZ3/DOD4: for each term t of a, the products with the
+// terms of b (a's body first), no unity path, no truncation.
+std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_view b) {
+    if (is_zero(b) || is_zero(a)) return "+0";
+    const bool variant = filter_variant(ctx);
+    const bool truncate = !variant && ctx.error_analysis;
+    std::string_view outer = variant ? a : b;
+    std::string_view inner = variant ? b : a;
+    std::string result;
+    try {
+        // Every pair writes both bodies and two more bytes at most. The
+        // bound is only a hint: truncation in k may leave far less, so a
+        // huge bound is left to the string's own growth.
+        const double n_outer = double(count_terms(outer) + 1);
+        const double n_inner = double(count_terms(inner) + 1);
+        const double bound =
+            n_outer * double(inner.size()) + n_inner * double(outer.size()) + n_outer * n_inner;
+        if (bound < double(std::size_t{1} << 28)) result.reserve(static_cast<std::size_t>(bound));
+        for (std::size_t opos = 0; opos < outer.size();) {
+            const std::size_t oend = term_end(outer, opos);
+            std::string_view t = outer.substr(opos, oend - opos);
+            opos = oend;
+            if (t.size() > max_term_length) multiply_limit(ctx, "multiply,at");
+            if (!variant && t.size() > 1 && t[1] == '1') {
+                const std::size_t start = result.size();
+                result.append(a);
+                if (t[0] == '-') {
+                    for (std::size_t i = start; i < result.size(); ++i) {
+                        if (result[i] == '+') result[i] = '-';
+                        else if (result[i] == '-') result[i] = '+';
+                    }
+                }
+                continue;
+            }
+            const bool t_k = truncate && has_k(t);
+            for (std::size_t ipos = 0; ipos < inner.size();) {
+                const std::size_t iend = term_end(inner, ipos);
+                std::string_view u = inner.substr(ipos, iend - ipos);
+                ipos = iend;
+                if (u.size() > max_term_length) multiply_limit(ctx, "multiply,bt");
+                if (t_k && has_k(u)) continue;  // second order in k
+                if (u.size() + t.size() >= max_product_length)
+                    multiply_limit(ctx, "multiply,temp1");
+                append_product(t, u, result);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        oom(ctx, "m_check");
+    }
+    return result;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,328 @@
+// Netlist reading and the first pass.
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/fatal.h"
+#include "vuv1/vuv1.h"
+
+namespace tarvel::vuv1 {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(char c) { return is_blank(c) || c == '\n'; }
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// A word across line ends, as a "%s" read does.
+std::string read_word(Vuv1& run) {
+    const std::string& t = run.text;
+    while (run.pos < t.size() && is_space(t[run.pos])) ++run.pos;
+    size_t start = run.pos;
+    while (run.pos < t.size() && !is_space(t[run.pos])) ++run.pos;
+    return t.substr(start, run.pos - start);
+}
+
+std::string element_name(const Vuv1& run) { return run.symbol.substr(1); }
+
+[[noreturn]] void terminals_missing(const Vuv1& run) {
+    fail("\n\nOne or more terminals are missing for: " + element_name(run) +
+         " (VUV1 : getnodes)\n");
+}
+
+}  // namespace
+
+void say(Vuv1& run, std::string_view text) {
+    run.log.append(text);
+    if (run.console) std::fwrite(text.data(), 1, text.size(), run.console);
+}
+
+void load_netlist(Vuv1& run, std::string_view text) {
+    run.text.clear();
+    run.text.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        run.text += text[i];
+    }
+    run.pos = 0;
+}
+
+std::string read_rest_of_line(Vuv1& run) {
+    const std::string& t = run.text;
+    size_t start = run.pos;
+    size_t nl = t.find('\n', start);
+    run.pos = nl == std::string::npos ? t.size() : nl + 1;
+    return t.substr(start, run.pos - start);
+}
+
+std::string read_word_in_line(Vuv1& run) {
+    const std::string& t = run.text;
+    while (run.pos < t.size() && is_blank(t[run.pos])) ++run.pos;
+    size_t start = run.pos;
+    while (run.pos < t.size() && !is_space(t[run.pos])) ++run.pos;
+    return t.substr(start, run.pos - start);
+}
+
+// Node fields stay on the element's own line, so a short line never takes
+// its numbers from the next element.
+std::vector<Index> read_nodes(Vuv1& run, int count) {
+    std::vector<Index> nodes;
+    for (int i = 0; i < count; ++i) {
+        std::string w = read_word_in_line(run);
+        size_t k = 0;
+        bool negative = false;
+        if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+            negative = w[0] == '-';
+            k = 1;
+        }
+        if (k == w.size()) terminals_missing(run);
+        Index value = 0;
+        bool too_large = false;
+        for (; k < w.size(); ++k) {
+            if (!std::isdigit(static_cast<unsigned char>(w[k]))) terminals_missing(run);
+            if (!too_large) {
+                value = value * 10 + (w[k] - '0');
+                if (value > INT_MAX) too_large = true;
+            }
+        }
+        if (negative && (value != 0 || too_large))
+            fail("\n\nNegative node number for: " + element_name(run) + " (VUV1 : getnodes)\n");
+        if (too_large)
+            fail("\n\nNode number too large for: " + element_name(run) + " (VUV1 : getnodes)\n");
+        nodes.push_back(value);
+    }
+    return nodes;
+}
+
+bool read_token(Vuv1& run) {
+    std::string word = read_word(run);
+    if (word.empty()) word = ".end";
+    if (word == ".END" || word == ".end") {
+        run.symbol = word;
+        return true;
+    }
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (word[0] != '+' && word[0] != '-') word.insert(0, 1, '+');
+    run.symbol = std::move(word);
+    return false;
+}
+
+void skip_lines(Vuv1& run, int mode) {
+    if (mode == 1) {
+        read_rest_of_line(run);
+        return;
+    }
+    while (run.pos < run.text.size()) {
+        std::string line = read_rest_of_line(run);
+        if (starts_with(line, ".ends") || starts_with(line, ".ENDS")) return;
+    }
+}
+
+bool has_ac(std::string_view rest) {
+    auto lower = [&](size_t i) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i])));
+    };
+    for (size_t i = 0; i + 1 < rest.size(); ++i) {
+        if (lower(i) != 'a' || lower(i + 1) != 'c') continue;
+        if (i > 0 && !is_blank(rest[i - 1])) continue;
+        if (i + 2 == rest.size() || is_space(rest[i + 2])) return true;
+    }
+    return false;
+}
+
+Kind classify(std::string_view name) {
+    if (name.empty()) return Kind::ignored;
+    if (name[0] == '*') return Kind::comment;
+    if (name == ".SUBCKT") return Kind::subckt;
+    switch (name[0]) {
+        case 'R': return Kind::resistor;
+        case 'D': return Kind::diode;
+        case 'C': return Kind::capacitor;
+        case 'L': return Kind::inductor;
+        case 'I': return Kind::current_source;
+        default: break;
+    }
+    if (name[0] == 'V' && !starts_with(name, "VSC")) return Kind::voltage_source;
+    if (starts_with(name, "XNN")) return Kind::nullor;
+    if (starts_with(name, "XOA") || starts_with(name, "XNOA")) return Kind::opamp;
+    if (starts_with(name, "XFMR")) return Kind::transformer;
+    switch (name[0]) {
+        case 'Q': return Kind::bipolar;
+        case 'M': return Kind::mos;
+        case 'J':
+        case 'B': return Kind::fet;
+        case 'E': return Kind::vcvs;
+        case 'H': return Kind::ccvs;
+        case 'F': return Kind::cccs;
+        case 'G': return Kind::vccs;
+        default: break;
+    }
+    if (starts_with(name, "XOTA")) return Kind::ota;
+    if (starts_with(name, "VSC")) return Kind::vsc;
+    return Kind::ignored;
+}
+
+void getnodes(Vuv1& run) {
+    run.pos = 0;
+    read_rest_of_line(run);  // the title
+    run.node_used.clear();
+    run.vsc_table.clear();
+    run.vsc_named.clear();
+    run.max_node = 0;
+    Index extra = 1;    // index 0
+    Index records = 1;  // records are numbered from 1
+    bool warned = false;
+
+    auto count = [&](Index n) {
+        run.node_used.insert(n);
+        if (n > run.max_node) run.max_node = n;
+    };
+    auto count_all = [&](const std::vector<Index>& nodes) {
+        for (Index n : nodes) count(n);
+    };
+
+    while (!read_token(run)) {
+        const std::string name = element_name(run);
+        const Kind kind = classify(name);
+        if (kind == Kind::comment) {
+            skip_lines(run, 1);
+            continue;
+        }
+        if (kind == Kind::subckt) {
+            skip_lines(run, 0);
+            continue;
+        }
+        if (kind == Kind::ignored) {
+            std::string rest = read_rest_of_line(run);
+            if (!name.empty() && (name[0] == '.' || name[0] == '*' || name[0] == '+')) continue;
+            if (!warned) {
+                say(run, "\nWarning! Ignoring:\n\n");
+                warned = true;
+            }
+            say(run, (run.symbol.size() == 1 ? run.symbol : name) + rest);
+            continue;
+        }
+
+        std::vector<Index> nodes;
+        std::string rest;
+        switch (kind) {
+            case Kind::nullor:
+            case Kind::transformer:
+            case Kind::vcvs:
+            case Kind::vccs:
+            case Kind::mos: nodes = read_nodes(run, 4); break;
+            case Kind::opamp:
+            case Kind::ota:
+            case Kind::bipolar:
+            case Kind::fet: nodes = read_nodes(run, 3); break;
+            case Kind::ccvs:
+            case Kind::cccs: {
+                nodes = read_nodes(run, 2);
+                std::string vname = read_word_in_line(run);
+                if (vname.empty()) terminals_missing(run);
+                for (char& c : vname) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                run.vsc_named.insert(vname);
+                break;
+            }
+            default: nodes = read_nodes(run, 2); break;
+        }
+        rest = read_rest_of_line(run);
+
+        switch (kind) {
+            case Kind::resistor: count_all(nodes); break;
+            case Kind::diode: count_all(nodes); records += 1; break;
+            case Kind::capacitor:
+                count_all(nodes);
+                if (starts_with(name, "C@")) records += 1;
+                break;
+            case Kind::inductor: count_all(nodes); records += 1; extra += 2; break;
+            case Kind::current_source: {
+                run.node_used.insert(nodes[0]);
+                run.node_used.insert(nodes[1]);
+                if (has_ac(rest)) count_all(nodes);
+                size_t slash = name.rfind('/');
+                bool bad = false;
+                if (slash != std::string::npos) {
+                    bad = slash + 1 >= name.size() || name[slash + 1] != 'R';
+                } else {
+                    size_t star = name.rfind('*');
+                    bad = star != std::string::npos && name.compare(star + 1, 2, "SC") != 0;
+                }
+                if (bad) fail("\n\nUnknown Element: " + name + " (vuv1 : getnodes)\n");
+                break;
+            }
+            case Kind::voltage_source:
+                count_all(nodes);
+                records += 1;
+                if (has_ac(rest)) extra += 1;
+                break;
+            case Kind::nullor: count_all(nodes); records += 1; break;
+            case Kind::opamp:
+                count_all(nodes);
+                run.node_used.insert(0);
+                records += 3;
+                extra += 3;
+                break;
+            case Kind::ota:
+                count_all(nodes);
+                run.node_used.insert(0);
+                records += 2;
+                extra += 2;
+                break;
+            case Kind::transformer: count_all(nodes); records += 6; extra += 7; break;
+            case Kind::bipolar:
+                count_all(nodes);
+                run.node_used.insert(0);
+                records += 3;
+                extra += 4;
+                break;
+            case Kind::mos: {
+                count_all(nodes);
+                Index n = nodes[2] != nodes[3] ? 4 : 2;
+                records += n;
+                extra += n;
+                break;
+            }
+            case Kind::fet:
+                count_all(nodes);
+                run.node_used.insert(0);
+                records += 2;
+                extra += 2;
+                break;
+            case Kind::vcvs: count_all(nodes); records += 3; extra += 3; break;
+            case Kind::ccvs: count_all(nodes); records += 4; extra += 4; break;
+            case Kind::cccs: count_all(nodes); records += 3; extra += 3; break;
+            case Kind::vccs: count_all(nodes); records += 2; extra += 2; break;
+            case Kind::vsc:
+                count_all(nodes);
+                run.vsc_table.push_back({name, nodes[0], nodes[1]});
+                records += 1;  // the short of a VSC that no source names
+                break;
+            default: break;
+        }
+    }
+
+    // Numbers below the highest one that no element uses.
+    Index used_below = 0;
+    for (Index n : run.node_used) {
+        if (n >= run.max_node) break;
+        ++used_below;
+    }
+    Index skipped = run.max_node - used_below;
+    if (skipped > 10) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\nWarning: %ld nodes skipped in input file.\n", skipped);
+        say(run, line);
+        say(run, "         Performance could be increased by\n");
+        say(run, "         sequentially numbering the nodes.\n");
+    }
+    run.dimension = run.max_node + extra;
+    run.record_count = records + skipped;
+}
+
+}  // namespace tarvel::vuv1

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "algebra_test_util.h"
+
+using namespace tarvel;
+using namespace algebra_test;
+
+namespace {
+std::string printed(const AlgebraContext& ctx, const std::string& expr,
+                    std::size_t* width = nullptr) {
+    return captured([&](std::FILE* out) {
+        std::size_t w = print_expr(ctx, out, expr);
+        if (width) *width = w;
+    });
+}
+// n distinct terms "+A01..." of exactly len characters each
+std::string terms(int n, std::size_t len) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        std::string t = "+" + std::string(1, static_cast<char>('A' + i));
+        t += std::string(len - t.size(), 'x');
+        s += t;
+    }
+    return s;
+}
+}  // namespace
+
+TEST(AlgebraPrint, RepeatedTermsShowTheirCount) {
+    EXPECT_EQ(printed(rad2, "+GPI+GO+GO"), "\n + GPI +  2*GO\n");
+    EXPECT_EQ(printed(rad2, "-1"), "\n - 1\n");
+    EXPECT_EQ(printed(rad2, "+GO+GO+GO-GPI-GPI-sC"), "\n +  3*GO -  2*GPI - sC\n");
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += "-G1";
+    EXPECT_EQ(printed(rad2, twelve), "\n - 12*G1\n");
+    // Only adjacent copies are grouped.
+    EXPECT_EQ(printed(rad2, "+GO-G1+GO"), "\n + GO - G1 + GO\n");
+    EXPECT_EQ(printed(rad2, ""), "\n\n");
+}
+
+// The filter and error stages write no newlines around the expression, the
+// count without padding, and return the width: term length + 2 per group.
+TEST(AlgebraPrint, FilterVariantReturnsWidth) {
+    std::size_t w = 0;
+    EXPECT_EQ(printed(zuz3, "+GPI+GO+GO", &w), " + GPI + 2*GO");
+    EXPECT_EQ(w, 11u);
+    EXPECT_EQ(printed(dod4, "-1", &w), " - 1");
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(printed(dod4, "", &w), "");
+    EXPECT_EQ(w, 0u);
+    std::size_t rad2_width = 7;
+    printed(rad2, "+GO", &rad2_width);
+    EXPECT_EQ(rad2_width, 0u);
+}
+
+TEST(AlgebraPrint, WrapsBeforeColumn72) {
+    // Terms of 13 characters are 18 columns wide: four fill 72 exactly.
+    const std::string four = terms(4, 13);
+    const std::string line = " + Axxxxxxxxxxx + Bxxxxxxxxxxx + Cxxxxxxxxxxx + Dxxxxxxxxxxx";
+    EXPECT_EQ(printed(rad2, four), "\n" + line + "\n");
+    EXPECT_EQ(printed(rad2, terms(5, 13)), "\n" + line + "\n + Exxxxxxxxxxx\n");
+    EXPECT_EQ(printed(zuz3, terms(5, 13)), line + "\n + Exxxxxxxxxxx");
+    // Terms of 14 characters are 19 wide: the fourth would reach 76.
+    EXPECT_EQ(printed(rad2, terms(4, 14)),
+              "\n + Axxxxxxxxxxxx + Bxxxxxxxxxxxx + Cxxxxxxxxxxxx\n + Dxxxxxxxxxxxx\n");
+    // The count text takes no part in the width.
+    std::string counted = "+Axxxxxxxxxxx+Axxxxxxxxxxx" + terms(4, 13).substr(13);
+    EXPECT_EQ(printed(rad2, counted),
+              "\n +  2*Axxxxxxxxxxx + Bxxxxxxxxxxx + Cxxxxxxxxxxx + Dxxxxxxxxxxx\n");
+}
+
+TEST(AlgebraPrint, SingleOverlongTermStandsOnItsOwnLine) {
+    const std::string big = "-" + std::string(79, 'Q');
+    // Even at column 0 the term is too wide, so the break comes first.
+    EXPECT_EQ(printed(rad2, big), "\n\n - " + std::string(79, 'Q') + "\n");
+    EXPECT_EQ(printed(rad2, "+GO" + big + "+G1"),
+              "\n + GO\n - " + std::string(79, 'Q') + "\n + G1\n");
+    std::size_t w = 0;
+    EXPECT_EQ(printed(zuz3, big, &w), "\n - " + std::string(79, 'Q'));
+    EXPECT_EQ(w, 82u);
+}
+
+TEST(AlgebraPrint, PrintTermCarriesTheColumn) {
+    std::size_t col = 0;
+    std::string text = captured([&](std::FILE* out) { col = print_term(rad2, out, "+GO", 3, 60); });
+    EXPECT_EQ(text, " +  4*GO");
+    EXPECT_EQ(col, 68u);
+    text = captured([&](std::FILE* out) { col = print_term(dod4, out, "+GPI", 9, 64); });
+    EXPECT_EQ(text, "\n + 10*GPI");
+    EXPECT_EQ(col, 9u);
+    text = captured([&](std::FILE* out) { col = print_term(rad2, out, "", 2, 40); });
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(col, 40u);
+}
+
+TEST(AlgebraPrint, WriteLabelled) {
+    auto labelled = [](const std::string& label, const std::string& expr) {
+        return captured([&](std::FILE* out) { write_labelled(rad2, out, label, expr); });
+    };
+    EXPECT_EQ(labelled("Denominator", "+GO-GPI"), "Denominator:\n2\n+GO\n-GPI\n");
+    EXPECT_EQ(labelled("V3/V1", "+0"), "V3/V1:\n1\n+0\n");
+    EXPECT_EQ(labelled("X", "+GO+GO-sC1*G2"), "X:\n3\n+GO\n+GO\n-sC1*G2\n");
+    EXPECT_EQ(labelled("E", ""), "E:\n0\n");
+}
