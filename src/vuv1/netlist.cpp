@@ -34,6 +34,36 @@ std::string element_name(const Vuv1& run) { return run.symbol.substr(1); }
          " (VUV1 : getnodes)\n");
 }
 
+// Entry strings are sums of signed symbols: a sign inside a name that
+// becomes a symbol would split it into two terms.
+void check_symbol_name(Kind kind, const std::string& name) {
+    std::string_view part = name;
+    switch (kind) {
+        case Kind::voltage_source:
+        case Kind::nullor:
+        case Kind::vsc: return;
+        case Kind::capacitor:
+            if (starts_with(name, "C@")) return;
+            break;
+        case Kind::opamp:
+            if (starts_with(name, "XOA")) return;
+            break;
+        case Kind::diode:
+            if (name.size() < 2 || (name[1] != 'L' && name[1] != 'H')) return;
+            break;
+        case Kind::current_source: {
+            size_t mark = name.rfind('/');
+            if (mark == std::string::npos) mark = name.rfind('*');
+            if (mark == std::string::npos) return;
+            part = part.substr(mark + 1);
+            break;
+        }
+        default: break;
+    }
+    if (part.find_first_of("+-") != std::string_view::npos)
+        fail("\n\nSign in element name: " + name + " (VUV1 : getnodes)\n");
+}
+
 }  // namespace
 
 void say(Vuv1& run, std::string_view text) {
@@ -232,6 +262,7 @@ void getnodes(Vuv1& run) {
             default: nodes = read_nodes(run, 2); break;
         }
         rest = read_rest_of_line(run);
+        check_symbol_name(kind, name);
 
         switch (kind) {
             case Kind::resistor: count_all(nodes); break;

@@ -1,8 +1,6 @@
 // Removal of the nullors: a nullator merges two columns (the two voltages are
 // one unknown), a norator merges two rows (the two current balances become
 // one). A pair to ground removes its column or row outright.
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "driver/fatal.h"
@@ -11,16 +9,6 @@
 namespace tarvel::vuv1 {
 
 namespace {
-
-void merge_into(std::string& dest, const std::string& other) {
-    try {
-        dest = add(dest, other);
-    } catch (const std::bad_alloc&) {
-        out_of_memory("VUV1", "add");
-    } catch (const std::length_error&) {
-        out_of_memory("VUV1", "add");
-    }
-}
 
 void empty_column(Vuv1& run, Index c) {
     run.variable[static_cast<size_t>(c)].clear();
@@ -47,7 +35,7 @@ void nullator(Vuv1& run) {
             if (rec.nullator_a > rec.nullator_b) std::swap(rec.nullator_a, rec.nullator_b);
             keep = rec.nullator_a;
             gone = rec.nullator_b;
-            for (Index r = 1; r <= n; ++r) merge_into(run.entry(r, keep), run.entry(r, gone));
+            for (Index r = 1; r <= n; ++r) add_into(run.entry(r, keep), run.entry(r, gone));
         } else {
             gone = rec.nullator_a != 0 ? rec.nullator_a : rec.nullator_b;
         }
@@ -72,8 +60,8 @@ void norator(Vuv1& run) {
             if (rec.norator_a > rec.norator_b) std::swap(rec.norator_a, rec.norator_b);
             keep = rec.norator_a;
             gone = rec.norator_b;
-            for (Index c = 1; c <= n; ++c) merge_into(run.entry(keep, c), run.entry(gone, c));
-            merge_into(run.source[static_cast<size_t>(keep)], run.source[static_cast<size_t>(gone)]);
+            for (Index c = 1; c <= n; ++c) add_into(run.entry(keep, c), run.entry(gone, c));
+            add_into(run.source[static_cast<size_t>(keep)], run.source[static_cast<size_t>(gone)]);
         } else {
             gone = rec.norator_a != 0 ? rec.norator_a : rec.norator_b;
         }

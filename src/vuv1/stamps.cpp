@@ -15,17 +15,6 @@ bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-// dest = add(dest, b); a failed growth is reported under "add".
-void add_into(std::string& dest, const std::string& b) {
-    try {
-        dest = add(dest, b);
-    } catch (const std::bad_alloc&) {
-        out_of_memory("VUV1", "add");
-    } catch (const std::length_error&) {
-        out_of_memory("VUV1", "add");
-    }
-}
-
 void add_negated_into(std::string& dest, const std::string& b) {
     try {
         dest = add_negated(dest, b);
@@ -316,6 +305,18 @@ std::string add(const std::string& a, const std::string& b) {
     sum += a;
     sum += b;
     return sum;
+}
+
+void add_into(std::string& dest, const std::string& b) {
+    try {
+        if (is_zero(dest) && is_zero(b)) dest = "+0";
+        else if (is_zero(dest) || dest.empty()) dest = b;
+        else if (!is_zero(b) && !b.empty()) dest += b;
+    } catch (const std::bad_alloc&) {
+        out_of_memory("VUV1", "add");
+    } catch (const std::length_error&) {
+        out_of_memory("VUV1", "add");
+    }
 }
 
 std::string add_negated(const std::string& a, const std::string& b) {

@@ -114,6 +114,9 @@ void say(Vuv1& run, std::string_view text);
 bool is_zero(std::string_view entry);
 std::string add(const std::string& a, const std::string& b);
 std::string add_negated(const std::string& a, const std::string& b);
+// dest = add(dest, b) without copying dest; a failed growth is reported
+// under "add".
+void add_into(std::string& dest, const std::string& b);
 
 // Sizes the storage from the first pass and fills it with "+0" and the
 // variable names "+V%-2d".
@@ -146,8 +149,8 @@ void collect_symbols(Vuv1& run, std::string_view entry);
 // Kirchhoff check, then the matrix file text.
 std::string senddata(Vuv1& run);
 
-// The whole flow on a netlist text: the matrix file text; `nonideal` gets the
-// hand-off indicator. Failures throw tarvel::Fatal.
+// The whole flow on a netlist text: the matrix file text (run.nonideal_flag
+// then gives the hand-off indicator). Failures throw tarvel::Fatal.
 std::string netlist_to_matrix(std::string_view netlist, Vuv1& run);
 
 }  // namespace tarvel::vuv1
