@@ -9,8 +9,10 @@
 #include <new>
 #include <unordered_map>
 
+#include "algebra/algebra.h"
 #include "driver/fatal.h"
 #include "driver/stage_tag.h"
+#include "rad2/rad2.h"
 
 namespace tarvel {
 
@@ -18,8 +20,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Text helpers shared by both expansions.
-
-bool text_is_zero(std::string_view e) { return e.empty() || e == "+0" || e == "-0"; }
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
@@ -58,147 +58,8 @@ std::vector<std::string_view> split_factors(std::string_view body) {
 }
 
 bool bytes_less(std::string_view a, std::string_view b) {
-    // unsigned byte order; std::string_view compares with char_traits<char>,
-    // which is unsigned-byte memcmp order
+    // char_traits<char> compares bytes as unsigned values, as memcmp does
     return a < b;
-}
-
-// The factors of a term in descending byte order, sign kept in front.
-std::string sorted_term(std::string_view term) {
-    if (term.size() <= 2) return std::string(term);
-    auto factors = split_factors(term.substr(1));
-    std::sort(factors.begin(), factors.end(), [](std::string_view a, std::string_view b) { return bytes_less(b, a); });
-    std::string out(1, term[0]);
-    for (std::size_t i = 0; i < factors.size(); ++i) {
-        if (i) out += '*';
-        out += factors[i];
-    }
-    return out;
-}
-
-// The canonical form of an expression string: factors sorted in each term,
-// bodies in descending byte order, opposite copies cancelled one against
-// one, zero terms dropped, "+0" for nothing.
-std::string reduce_text(std::string_view expr) {
-    if (text_is_zero(expr)) return "+0";
-    std::vector<std::string> terms;
-    for (auto t : split_terms(expr)) terms.push_back(sorted_term(t));
-    std::sort(terms.begin(), terms.end(), [](const std::string& a, const std::string& b) {
-        return bytes_less(std::string_view(b).substr(1), std::string_view(a).substr(1));
-    });
-    std::string out;
-    for (std::size_t i = 0; i < terms.size();) {
-        std::size_t j = i;
-        long balance = 0;
-        while (j < terms.size() && std::string_view(terms[j]).substr(1) == std::string_view(terms[i]).substr(1)) {
-            balance += terms[j][0] == '-' ? -1 : 1;
-            ++j;
-        }
-        std::string_view body = std::string_view(terms[i]).substr(1);
-        if (body != "0") {
-            for (long c = balance < 0 ? -balance : balance; c > 0; --c) {
-                out += balance < 0 ? '-' : '+';
-                out += body;
-            }
-        }
-        i = j;
-    }
-    return out.empty() ? std::string("+0") : out;
-}
-
-// ---------------------------------------------------------------------------
-// Reference expansion: every transversal, every product as text.
-
-void negate_text(std::string& e) {
-    for (char& c : e) {
-        if (c == '+')
-            c = '-';
-        else if (c == '-')
-            c = '+';
-    }
-}
-
-// Product of two expression strings, b's terms outer and a's inner; a pair
-// of k-bearing terms is not formed under error analysis.
-std::string multiply_text(std::string_view a, std::string_view b, bool error_analysis) {
-    if (text_is_zero(a) || text_is_zero(b)) return "+0";
-    std::string out;
-    const auto a_terms = split_terms(a);
-    for (auto t : split_terms(b)) {
-        if (t.size() > 1 && t[1] == '1') {
-            std::string copy(a);
-            if (t[0] == '-') negate_text(copy);
-            out += copy;
-            continue;
-        }
-        const bool t_k = t.find('k') != std::string_view::npos;
-        for (auto u : a_terms) {
-            if (error_analysis && t_k && u.find('k') != std::string_view::npos) continue;
-            out += (t[0] == u[0]) ? '+' : '-';
-            std::string_view tb = t.substr(1), ub = u.substr(1);
-            const bool t1 = !tb.empty() && tb[0] == '1', u1 = !ub.empty() && ub[0] == '1';
-            if (t1 && u1)
-                out += '1';
-            else if (t1)
-                out += ub;
-            else if (u1)
-                out += tb;
-            else {
-                out += tb;
-                out += '*';
-                out += ub;
-            }
-        }
-    }
-    return out;
-}
-
-struct ReferenceRun {
-    const SymMatrix& y;
-    bool error_analysis;
-    std::size_t n;
-    std::vector<std::size_t> rows;      // chosen row of each column
-    std::vector<char> used;
-    std::string det;
-};
-
-void reference_add_term(ReferenceRun& run) {
-    const std::size_t n = run.n;
-    if (run.error_analysis) {
-        int pure_k = 0;
-        for (std::size_t c = 0; c < n; ++c) {
-            const std::string& e = run.y[run.rows[c]][c];
-            if (k_count(e) == sign_count(e) && ++pure_k == 2) return;
-        }
-    }
-    bool odd = false;
-    for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t b = a + 1; b < n; ++b)
-            if (run.rows[a] > run.rows[b]) odd = !odd;
-    std::vector<std::size_t> cols(n);
-    for (std::size_t c = 0; c < n; ++c) cols[c] = c;
-    std::stable_sort(cols.begin(), cols.end(), [&](std::size_t a, std::size_t b) {
-        return sign_count(run.y[run.rows[a]][a]) < sign_count(run.y[run.rows[b]][b]);
-    });
-    std::string product = run.y[run.rows[cols[0]]][cols[0]];
-    for (std::size_t i = 1; i < n; ++i)
-        product = multiply_text(run.y[run.rows[cols[i]]][cols[i]], product, run.error_analysis);
-    if (odd) negate_text(product);
-    run.det += product;
-}
-
-void reference_enumerate(ReferenceRun& run, std::size_t col) {
-    if (col == run.n) {
-        reference_add_term(run);
-        return;
-    }
-    for (std::size_t r = 0; r < run.n; ++r) {
-        if (run.used[r] || text_is_zero(run.y[r][col])) continue;
-        run.used[r] = 1;
-        run.rows[col] = r;
-        reference_enumerate(run, col + 1);
-        run.used[r] = 0;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -269,7 +130,7 @@ void parse_entries(EngineRun& run, const SymMatrix& y) {
     for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t c = 0; c < n; ++c) {
             const std::string& e = y[r][c];
-            if (text_is_zero(e)) continue;
+            if (is_zero(e)) continue;
             bool every_term_k = true;
             for (auto t : split_terms(e)) {
                 RawTerm rt;
@@ -803,20 +664,6 @@ std::size_t default_memory_limit() {
 
 }  // namespace
 
-std::string reference_determinant(const SymMatrix& y, bool error_analysis) {
-    const std::size_t n = y.size();
-    if (n == 0) return "+1";
-    if (n == 1) return reduce_text(y[0][0]);
-    ReferenceRun run{y, error_analysis, n, std::vector<std::size_t>(n), std::vector<char>(n, 0), {}};
-    for (std::size_t c = 0; c < n; ++c) {
-        bool any = false;
-        for (std::size_t r = 0; r < n; ++r) any = any || !text_is_zero(y[r][c]);
-        if (!any) return "+0";
-    }
-    reference_enumerate(run, 0);
-    return reduce_text(run.det);
-}
-
 std::string fast_determinant(const SymMatrix& y, bool error_analysis) {
     return fast_determinant(y, error_analysis, FastDetOptions{}, nullptr);
 }
@@ -832,7 +679,9 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
         if (run.n == 0) {
             out = "+1";
         } else if (run.n == 1) {
-            out = reduce_text(y[0][0]);
+            // a single entry is only reduced
+            out = y[0][0];
+            reduce(AlgebraContext{Stage::rad2, error_analysis}, out);
             run.stats.characters = out.size();
         } else {
             parse_entries(run, y);

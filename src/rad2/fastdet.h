@@ -1,13 +1,11 @@
 // Symbolic determinants of RAD2's admittance matrix.
 //
-// Two implementations of one result:
-//  - reference_determinant: the transversal expansion, every product formed
-//    as text and the whole sum reduced once at the end. Slow, kept as the
-//    yardstick for tests and measurements.
-//  - fast_determinant: factors interned as small integers, terms collected
-//    with integer coefficients, minors memoised by row set while the matrix
-//    is expanded column by column (Laplace), and the canonical text written
-//    once at the end. Returns exactly the reference's string.
+// fast_determinant gives exactly the string of the transversal expansion
+// followed by reduce (expand_det_reference, rad2.h), which forms every
+// product as text: factors are interned as small integers, terms collected
+// with integer coefficients, minors memoised by row set while the matrix is
+// expanded column by column (Laplace), and the canonical text is written
+// once at the end.
 //
 // Entries are expression strings as loaded: y[row][col], "+0" for zero.
 // With error_analysis set, products of two or more k-bearing terms are
@@ -47,8 +45,5 @@ struct FastDetStats {
 std::string fast_determinant(const SymMatrix& y, bool error_analysis);
 std::string fast_determinant(const SymMatrix& y, bool error_analysis, const FastDetOptions& options,
                              FastDetStats* stats);
-
-// The transversal expansion followed by reduction.
-std::string reference_determinant(const SymMatrix& y, bool error_analysis);
 
 }  // namespace tarvel

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/fatal.h"
+#include "rad2/rad2.h"
 
 namespace {
 
@@ -150,6 +151,10 @@ std::string plain_det(const SymMatrix& y, bool error_analysis) {
     return canonical(sum);
 }
 
+std::string reference(const SymMatrix& y, bool error_analysis) {
+    return tarvel::expand_det_reference(tarvel::AlgebraContext{tarvel::Stage::rad2, error_analysis}, y);
+}
+
 SymMatrix with_column(SymMatrix y, std::size_t k, const std::vector<std::string>& source) {
     for (std::size_t r = 0; r < y.size(); ++r) y[r][k] = source[r];
     return y;
@@ -192,7 +197,7 @@ TEST(FastDet, HandWorkedSmallCases) {
     for (const auto& c : cases) {
         EXPECT_EQ(tarvel::fast_determinant(c.y, c.ea), c.expected) << c.what;
         EXPECT_EQ(plain_det(c.y, c.ea), c.expected) << c.what << " (plain expansion)";
-        EXPECT_EQ(tarvel::reference_determinant(c.y, c.ea), c.expected) << c.what << " (reference)";
+        EXPECT_EQ(reference(c.y, c.ea), c.expected) << c.what << " (reference)";
     }
 }
 
@@ -319,10 +324,10 @@ TEST(FastDet, RandomDenominatorAndEveryNumerator) {
             for (bool ea : {false, true}) {
                 const SymMatrix y = gen.matrix(n, ea);
                 const auto source = gen.source(n);
-                EXPECT_EQ(tarvel::fast_determinant(y, ea), tarvel::reference_determinant(y, ea));
+                EXPECT_EQ(tarvel::fast_determinant(y, ea), reference(y, ea));
                 for (std::size_t k = 0; k < n; ++k) {
                     const SymMatrix yk = with_column(y, k, source);
-                    EXPECT_EQ(tarvel::fast_determinant(yk, ea), tarvel::reference_determinant(yk, ea))
+                    EXPECT_EQ(tarvel::fast_determinant(yk, ea), reference(yk, ea))
                         << "n=" << n << " numerator " << k;
                 }
             }
@@ -336,7 +341,7 @@ TEST(FastDet, ReferenceExpansionMatchesThePlainOne) {
         for (int round = 0; round < 10; ++round)
             for (bool ea : {false, true}) {
                 const SymMatrix y = gen.matrix(n, true);
-                EXPECT_EQ(tarvel::reference_determinant(y, ea), plain_det(y, ea)) << "n=" << n;
+                EXPECT_EQ(reference(y, ea), plain_det(y, ea)) << "n=" << n;
             }
 }
 
@@ -382,7 +387,7 @@ TEST(FastDet, LadderTermCountsAreFibonacci) {
         EXPECT_EQ(static_cast<std::size_t>(std::count(d.begin(), d.end(), '+')), fib[2 * n]);
         EXPECT_EQ(d.find('-'), std::string::npos);
         if (n <= 6) {
-            EXPECT_EQ(d, tarvel::reference_determinant(conductance_ladder(n), false));
+            EXPECT_EQ(d, reference(conductance_ladder(n), false));
         }
     }
 }
