@@ -1,5 +1,6 @@
 #include "rad2/fastdet.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,17 @@ struct Entry {
 
 struct CoefOverflow {};
 
+// A term's factors packed into machine words: the id i is written as the
+// code top - i in `bits` bits, codes in descending order (ids ascending),
+// first code in the most significant bits of word 0, 0 after the last.
+// Comparing the words as unsigned integers compares the factor lists.
+struct Packing {
+    unsigned bits = 0;
+    unsigned per_word = 0;
+    std::uint64_t mask = 0;
+    std::uint32_t top = 0;
+};
+
 struct EngineRun {
     std::size_t n = 0;
     bool error_analysis = false;
@@ -111,6 +123,7 @@ struct EngineRun {
     std::vector<std::size_t> order;             // columns in expansion order
     std::size_t memory_limit = 0;
     std::size_t live_bytes = 0;                 // finished minors held
+    Packing packing;
     FastDetStats stats;
 };
 
@@ -263,6 +276,14 @@ struct Poly {
     std::vector<Id> pool;
 
     std::size_t size() const { return coef.size(); }
+    static Poly unity() {
+        Poly p;
+        p.coef.push_back(1);
+        p.hash.push_back(0);
+        p.flags.push_back(0);
+        p.start.push_back(0);
+        return p;
+    }
     std::size_t bytes() const {
         return coef.capacity() * sizeof(Coef) + hash.capacity() * 8 + flags.capacity() + start.capacity() * 8 +
                pool.capacity() * sizeof(Id);
@@ -417,19 +438,19 @@ std::size_t rows_below(const RowSet& s, std::size_t r) {
     return count;
 }
 
-template <class Id, class Coef>
+template <class P, class Builder>
 struct Expansion {
     EngineRun& run;
 
     struct State {
         RowSet rows;
-        Poly<Id, Coef> poly;
+        P poly;
         std::size_t users = 0;
     };
 
     // Laplace expansion column by column; a minor is the determinant of the
     // first j columns (in expansion order) against one set of j rows.
-    Poly<Id, Coef> expand() {
+    P expand() {
         const std::size_t n = run.n;
         const std::size_t words = (n + 63) / 64;
         std::vector<std::size_t> last_use(n, 0);  // expansion step of each row's last entry
@@ -439,10 +460,7 @@ struct Expansion {
 
         std::vector<State> level(1);
         level[0].rows.assign(words, 0);
-        level[0].poly.coef.push_back(1);
-        level[0].poly.hash.push_back(0);
-        level[0].poly.flags.push_back(0);
-        level[0].poly.start.push_back(0);
+        level[0].poly = P::unity();
         run.live_bytes = level[0].poly.bytes();
 
         for (std::size_t j = 0; j < n; ++j) {
@@ -482,13 +500,13 @@ struct Expansion {
             for (auto& st : level)
                 if (st.users == 0) {
                     run.live_bytes -= st.poly.bytes();
-                    st.poly = Poly<Id, Coef>();
+                    st.poly = P();
                 }
             for (std::size_t t = 0; t < next.size(); ++t) {
                 std::size_t expect = 0;
                 for (const Source& src : sources[t])
                     expect += level[src.from].poly.size() * run.entries[src.row][col].terms.size();
-                PolyBuilder<Id, Coef> b(run, expect);
+                Builder b(run, expect);
                 for (const Source& src : sources[t])
                     b.add_product(run.entries[src.row][col], level[src.from].poly, src.sign);
                 b.check_memory();
@@ -498,7 +516,7 @@ struct Expansion {
                 for (const Source& src : sources[t])
                     if (--level[src.from].users == 0) {
                         run.live_bytes -= level[src.from].poly.bytes();
-                        level[src.from].poly = Poly<Id, Coef>();
+                        level[src.from].poly = P();
                     }
             }
             level.clear();
@@ -627,7 +645,7 @@ std::string render(EngineRun& run, Poly<Id, Coef> p, bool negate_all) {
 
 template <class Id, class Coef>
 std::string run_engine(EngineRun& run) {
-    Expansion<Id, Coef> ex{run};
+    Expansion<Poly<Id, Coef>, PolyBuilder<Id, Coef>> ex{run};
     Poly<Id, Coef> det = ex.expand();
     // the columns were taken in run.order: that permutation's sign
     bool odd = false;
@@ -639,6 +657,7 @@ std::string run_engine(EngineRun& run) {
 
 template <class Id>
 std::string run_engine_widening(EngineRun& run, bool wide_first) {
+    run.live_bytes = 0;
     if (!wide_first) {
         try {
             return run_engine<Id, long long>(run);
@@ -653,6 +672,390 @@ std::string run_engine_widening(EngineRun& run, bool wide_first) {
         // a count beyond 2^127 copies of one term cannot be written out
         engine_out_of_memory();
     }
+}
+
+
+// ---------------------------------------------------------------------------
+// Packed terms: when every product fits in W words, a term is its packed
+// factor list with its coefficient, and the collecting table compares whole
+// words instead of chasing variable-length lists.
+
+template <std::size_t W, class Coef>
+struct PackedTerm {
+    std::uint64_t key[W];
+    Coef coef;
+    std::uint8_t flags;
+};
+
+template <std::size_t W, class Coef>
+struct PackedPoly {
+    std::vector<PackedTerm<W, Coef>> terms;
+    std::size_t size() const { return terms.size(); }
+    std::size_t bytes() const { return terms.capacity() * sizeof(PackedTerm<W, Coef>); }
+    static PackedPoly unity() {
+        PackedPoly p;
+        PackedTerm<W, Coef> t{};
+        t.coef = 1;
+        p.terms.push_back(t);
+        return p;
+    }
+};
+
+// Large tables are probed at random: huge pages spare most TLB misses.
+void advise_huge_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
+    if (bytes < 4 * huge) return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <std::size_t W>
+std::uint64_t key_hash(const std::uint64_t* key, std::uint8_t flags) {
+    std::uint64_t h = flags;
+    for (std::size_t w = 0; w < W; ++w) h = mix64(h ^ key[w]);
+    return h;
+}
+
+template <std::size_t W>
+bool key_equal(const std::uint64_t* a, const std::uint64_t* b) {
+    for (std::size_t w = 0; w < W; ++w)
+        if (a[w] != b[w]) return false;
+    return true;
+}
+
+template <std::size_t W, class Coef>
+struct PackedBuilder {
+    EngineRun& run;
+    const Packing& pk;
+    PackedPoly<W, Coef> p;
+    std::vector<std::uint64_t> slots;  // hash tag << 32 | term index + 1; 0 for free
+    std::size_t mask = 0;
+    std::size_t since_check = 0;
+
+    PackedBuilder(EngineRun& r, std::size_t expect) : run(r), pk(r.packing) {
+        std::size_t cap = 16;
+        while (cap < expect && cap < (std::size_t(1) << 26)) cap <<= 1;
+        assign_slots(cap);
+        // address space only: pages are touched as terms arrive
+        const std::size_t room = run.memory_limit / sizeof(PackedTerm<W, Coef>);
+        p.terms.reserve(std::min(expect, room));
+    }
+
+    std::size_t bytes() const { return p.terms.size() * sizeof(PackedTerm<W, Coef>) + slots.size() * 8; }
+
+    void check_memory() {
+        const std::size_t now = run.live_bytes + bytes();
+        if (now > run.stats.peak_bytes) run.stats.peak_bytes = now;
+        if (now > run.memory_limit) engine_out_of_memory();
+    }
+
+    void assign_slots(std::size_t cap) {
+        std::vector<std::uint64_t>().swap(slots);
+        slots.resize(cap);
+        mask = cap - 1;
+        advise_huge_pages(slots.data(), cap * sizeof(std::uint64_t));
+    }
+
+    void grow() {
+        const std::size_t cap = slots.size() * 2;
+        if (run.live_bytes + bytes() + cap * 8 > run.memory_limit) engine_out_of_memory();
+        assign_slots(cap);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const std::uint64_t h = key_hash<W>(p.terms[i].key, p.terms[i].flags);
+            std::size_t s = h & mask;
+            while (slots[s]) s = (s + 1) & mask;
+            slots[s] = (h >> 32 << 32) | (i + 1);
+        }
+    }
+
+    // Products wait a few steps in a ring while their table slot is
+    // fetched: the table is far larger than the caches.
+    static constexpr std::size_t ring_size = 16;
+    struct Pending {
+        std::uint64_t key[W];
+        Coef coef;
+        std::uint64_t hash;
+        std::uint8_t flags;
+    };
+    Pending ring[ring_size];
+    std::size_t ring_head = 0, ring_count = 0;
+
+    void commit(const std::uint64_t* key, Coef c, std::uint8_t f) {
+        const std::uint64_t h = key_hash<W>(key, f);
+        __builtin_prefetch(&slots[h & mask]);
+        std::size_t at;
+        if (ring_count == ring_size) {
+            settle(ring[ring_head]);  // the oldest leaves, the new one takes its place
+            at = ring_head;
+            ring_head = (ring_head + 1) % ring_size;
+        } else {
+            at = (ring_head + ring_count++) % ring_size;
+        }
+        Pending& q = ring[at];
+        std::memcpy(q.key, key, sizeof q.key);
+        q.coef = c;
+        q.hash = h;
+        q.flags = f;
+    }
+
+    void flush() {
+        for (; ring_count > 0; --ring_count) {
+            settle(ring[ring_head]);
+            ring_head = (ring_head + 1) % ring_size;
+        }
+    }
+
+    void settle(const Pending& q) {
+        const std::uint64_t h = q.hash;
+        const std::uint64_t tag = h >> 32 << 32;
+        std::size_t s = h & mask;
+        while (std::uint64_t v = slots[s]) {
+            if ((v & 0xffffffff00000000ULL) == tag) {
+                PackedTerm<W, Coef>& t = p.terms[(v & 0xffffffffULL) - 1];
+                if (t.flags == q.flags && key_equal<W>(t.key, q.key)) {
+                    if (__builtin_add_overflow(t.coef, q.coef, &t.coef)) throw CoefOverflow{};
+                    return;
+                }
+            }
+            s = (s + 1) & mask;
+        }
+        if (p.size() >= UINT32_MAX - 1) engine_out_of_memory();
+        slots[s] = tag | (p.size() + 1);
+        PackedTerm<W, Coef> t;
+        std::memcpy(t.key, q.key, sizeof t.key);
+        t.coef = q.coef;
+        t.flags = q.flags;
+        p.terms.push_back(t);
+        if (p.size() * 2 > slots.size()) grow();
+        if (++since_check >= 4096) {
+            since_check = 0;
+            check_memory();
+        }
+    }
+
+    void add_product(const Entry& e, const PackedPoly<W, Coef>& m, int sign) {
+        const unsigned bits = pk.bits, per_word = pk.per_word;
+        const std::uint64_t dmask = pk.mask;
+        std::vector<std::uint64_t> codes;
+        for (const EntryTerm& et : e.terms) {
+            const Coef ec = checked_mul<Coef>(static_cast<Coef>(et.coef), static_cast<Coef>(sign));
+            codes.clear();
+            for (auto id : et.ids) codes.push_back(pk.top - id);  // ids ascend, codes descend
+            const std::size_t el = codes.size();
+            for (const PackedTerm<W, Coef>& t : m.terms) {
+                if (t.flags & et.flags) continue;  // two k terms (or two all-k entries) meet
+                std::uint64_t out[W] = {};
+                std::size_t ow = 0;
+                unsigned oi = 0;
+                auto put = [&](std::uint64_t d) {
+                    out[ow] |= d << (64 - bits * (oi + 1));
+                    if (++oi == per_word) {
+                        oi = 0;
+                        ++ow;
+                    }
+                };
+                std::size_t z = 0;
+                for (std::size_t w = 0; w < W; ++w) {
+                    const std::uint64_t word = t.key[w];
+                    if (word == 0) break;
+                    for (unsigned i = 0; i < per_word; ++i) {
+                        const std::uint64_t d = (word >> (64 - bits * (i + 1))) & dmask;
+                        if (d == 0) break;
+                        while (z < el && codes[z] > d) put(codes[z++]);
+                        put(d);
+                    }
+                }
+                while (z < el) put(codes[z++]);
+                Coef c = t.coef;
+                if (ec != 1) c = checked_mul<Coef>(c, ec);
+                commit(out, c, static_cast<std::uint8_t>(t.flags | et.flags));
+            }
+            run.stats.products += m.size();
+        }
+    }
+
+    PackedPoly<W, Coef> finish() {
+        flush();
+        std::vector<std::uint64_t>().swap(slots);
+        auto& v = p.terms;
+        v.erase(std::remove_if(v.begin(), v.end(), [](const PackedTerm<W, Coef>& t) { return t.coef == 0; }),
+                v.end());
+        if (v.capacity() > v.size() + v.size() / 4 + 16) v.shrink_to_fit();
+        return std::move(p);
+    }
+};
+
+template <std::size_t W, class Coef>
+std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all) {
+    const FactorTable& ft = run.factors;
+    const Packing& pk = run.packing;
+    auto& v = p.terms;
+    auto key_greater = [](const PackedTerm<W, Coef>& a, const PackedTerm<W, Coef>& b) {
+        for (std::size_t w = 0; w < W; ++w)
+            if (a.key[w] != b.key[w]) return a.key[w] > b.key[w];
+        return false;
+    };
+    std::sort(v.begin(), v.end(), key_greater);
+    if (run.track_z) {
+        // terms that differ only in the all-k mark are the same term
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (out > 0 && key_equal<W>(v[out - 1].key, v[i].key)) {
+                if (__builtin_add_overflow(v[out - 1].coef, v[i].coef, &v[out - 1].coef)) throw CoefOverflow{};
+            } else {
+                v[out++] = v[i];
+            }
+        }
+        v.resize(out);
+    }
+    auto ids_of = [&](const PackedTerm<W, Coef>& t, std::vector<std::uint32_t>& ids) {
+        ids.clear();
+        for (std::size_t w = 0; w < W; ++w)
+            for (unsigned i = 0; i < pk.per_word; ++i) {
+                const std::uint64_t d = (t.key[w] >> (64 - pk.bits * (i + 1))) & pk.mask;
+                if (d == 0) return;
+                ids.push_back(pk.top - static_cast<std::uint32_t>(d));
+            }
+    };
+    std::vector<std::uint32_t> ids;
+    auto body_text = [&](const PackedTerm<W, Coef>& t) {
+        ids_of(t, ids);
+        if (ids.empty()) return std::string("1");
+        std::string s;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i) s += '*';
+            s += ft.names[ids[i]];
+        }
+        return s;
+    };
+    // drop what cancelled and the lone zero factor; the unity term (no
+    // factors, written "1") sorted last by its key, so move it to its place
+    std::size_t out = 0;
+    bool unity = false;
+    PackedTerm<W, Coef> unity_term{};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const PackedTerm<W, Coef>& t = v[i];
+        if (t.coef == 0) continue;
+        ids_of(t, ids);
+        if (ids.empty()) {
+            unity = true;
+            unity_term = t;
+            continue;
+        }
+        if (ids.size() == 1 && ids[0] == ft.zero_id) continue;  // a "+0" term
+        v[out++] = t;
+    }
+    v.resize(out);
+    if (unity) {
+        auto at = std::partition_point(v.begin(), v.end(),
+                                       [&](const PackedTerm<W, Coef>& t) { return bytes_less("1", body_text(t)); });
+        v.insert(at, unity_term);
+    }
+
+    std::size_t total = 0, copies = 0;
+    const Coef ceiling = static_cast<Coef>(run.memory_limit);
+    for (const auto& t : v) {
+        ids_of(t, ids);
+        std::size_t len = 1;
+        if (ids.empty())
+            len += 1;
+        else {
+            len += ids.size() - 1;
+            for (auto id : ids) len += ft.names[id].size();
+        }
+        const Coef m = coef_abs(t.coef);
+        if (m > ceiling) engine_out_of_memory();
+        const std::size_t count = static_cast<std::size_t>(m);
+        if (__builtin_mul_overflow(count, len, &len) || __builtin_add_overflow(total, len, &total))
+            engine_out_of_memory();
+        copies += count;
+    }
+    if (total == 0) return "+0";
+    if (run.live_bytes + total > run.memory_limit) engine_out_of_memory();
+    run.stats.peak_bytes = std::max(run.stats.peak_bytes, run.live_bytes + total);
+    std::string text;
+    text.resize(total);
+    char* w = text.data();
+    for (const auto& t : v) {
+        ids_of(t, ids);
+        const bool negative = (t.coef < 0) != negate_all;
+        char* first = w;
+        *w++ = negative ? '-' : '+';
+        if (ids.empty())
+            *w++ = '1';
+        else
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (i) *w++ = '*';
+                const std::string& name = ft.names[ids[i]];
+                std::memcpy(w, name.data(), name.size());
+                w += name.size();
+            }
+        const std::size_t one = static_cast<std::size_t>(w - first);
+        for (Coef m = coef_abs(t.coef); m > 1; --m) {
+            std::memcpy(w, first, one);
+            w += one;
+        }
+    }
+    run.stats.bodies = v.size();
+    run.stats.terms = copies;
+    run.stats.characters = total;
+    return text;
+}
+
+bool column_order_odd(const EngineRun& run) {
+    bool odd = false;
+    for (std::size_t a = 0; a < run.n; ++a)
+        for (std::size_t b = a + 1; b < run.n; ++b)
+            if (run.order[a] > run.order[b]) odd = !odd;
+    return odd;
+}
+
+template <std::size_t W, class Coef>
+std::string run_packed(EngineRun& run) {
+    Expansion<PackedPoly<W, Coef>, PackedBuilder<W, Coef>> ex{run};
+    PackedPoly<W, Coef> det = ex.expand();
+    return render_packed<W, Coef>(run, std::move(det), column_order_odd(run));
+}
+
+template <std::size_t W>
+std::string run_packed_widening(EngineRun& run, bool wide_first) {
+    if (!wide_first) {
+        try {
+            return run_packed<W, long long>(run);
+        } catch (const CoefOverflow&) {
+        }
+    }
+    run.stats.wide_coefficients = true;
+    run.live_bytes = 0;
+    try {
+        return run_packed<W, __int128>(run);
+    } catch (const CoefOverflow&) {
+        engine_out_of_memory();
+    }
+}
+
+// Words a packed term needs: the longest product has, per column, the
+// longest term of that column.
+std::size_t packed_words(EngineRun& run) {
+    const FactorTable& ft = run.factors;
+    const std::size_t f = ft.names.size();
+    for (auto a : ft.awkward)
+        if (a) return SIZE_MAX;  // such names need the byte-wise order of the general path
+    Packing& pk = run.packing;
+    pk.top = static_cast<std::uint32_t>(f);
+    pk.bits = 1;
+    while ((std::size_t(1) << pk.bits) <= f) ++pk.bits;
+    pk.per_word = 64 / pk.bits;
+    pk.mask = (std::uint64_t(1) << pk.bits) - 1;
+    std::size_t longest = 0;
+    for (std::size_t c = 0; c < run.n; ++c) {
+        std::size_t col = 0;
+        for (std::size_t r = 0; r < run.n; ++r)
+            for (const auto& t : run.entries[r][c].terms) col = std::max(col, t.ids.size());
+        longest += col;
+    }
+    return (longest + pk.per_word - 1) / pk.per_word;
 }
 
 std::size_t default_memory_limit() {
@@ -686,10 +1089,20 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
         } else {
             parse_entries(run, y);
             run.order = column_order(run);
-            if (run.factors.names.size() < 0xffff)
-                out = run_engine_widening<std::uint16_t>(run, options.wide_coefficients);
+            const std::size_t words = options.packed_terms ? packed_words(run) : SIZE_MAX;
+            const bool wide = options.wide_coefficients;
+            if (words <= 1)
+                out = run_packed_widening<1>(run, wide);
+            else if (words <= 2)
+                out = run_packed_widening<2>(run, wide);
+            else if (words <= 4)
+                out = run_packed_widening<4>(run, wide);
+            else if (words <= 8)
+                out = run_packed_widening<8>(run, wide);
+            else if (run.factors.names.size() < 0xffff)
+                out = run_engine_widening<std::uint16_t>(run, wide);
             else
-                out = run_engine_widening<std::uint32_t>(run, options.wide_coefficients);
+                out = run_engine_widening<std::uint32_t>(run, wide);
         }
     } catch (const std::bad_alloc&) {
         engine_out_of_memory();

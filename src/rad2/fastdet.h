@@ -30,6 +30,9 @@ struct FastDetOptions {
     // Start with 128-bit coefficients (normally taken only after 64-bit
     // ones overflowed).
     bool wide_coefficients = false;
+    // Terms packed into machine words when they fit (the usual path); off,
+    // every term is a list of factor ids.
+    bool packed_terms = true;
 };
 
 struct FastDetStats {

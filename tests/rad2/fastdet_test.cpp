@@ -306,10 +306,15 @@ TEST(FastDet, RandomMatricesMatchThePlainExpansion) {
                 const std::string expected = plain_det(y, ea);
                 ASSERT_EQ(tarvel::fast_determinant(y, ea), expected) << "n=" << n << " round " << round << " ea " << ea;
                 ++checked;
-                if (n <= 6 && round % 4 == 0) {
-                    tarvel::FastDetOptions wide;
-                    wide.wide_coefficients = true;
-                    EXPECT_EQ(tarvel::fast_determinant(y, ea, wide, nullptr), expected);
+                // the other paths: 128-bit coefficients, terms as id lists
+                tarvel::FastDetOptions other;
+                other.wide_coefficients = round % 2 == 0;
+                other.packed_terms = false;
+                EXPECT_EQ(tarvel::fast_determinant(y, ea, other, nullptr), expected);
+                if (round % 3 == 0) {
+                    other.packed_terms = true;
+                    other.wide_coefficients = true;
+                    EXPECT_EQ(tarvel::fast_determinant(y, ea, other, nullptr), expected);
                 }
             }
         }
