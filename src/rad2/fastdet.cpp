@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -691,7 +692,8 @@ template <std::size_t W, class Coef>
 struct PackedPoly {
     std::vector<PackedTerm<W, Coef>> terms;
     std::size_t size() const { return terms.size(); }
-    std::size_t bytes() const { return terms.capacity() * sizeof(PackedTerm<W, Coef>); }
+    // the reserved tail beyond size() is address space that was never touched
+    std::size_t bytes() const { return terms.size() * sizeof(PackedTerm<W, Coef>); }
     static PackedPoly unity() {
         PackedPoly p;
         PackedTerm<W, Coef> t{};
@@ -886,6 +888,185 @@ struct PackedBuilder {
     }
 };
 
+
+// Inserting the same codes into two packed lists keeps their order, so a
+// minor kept in descending key order times one entry term is again in
+// descending order. A new minor is then a merge of a few sorted streams,
+// read and written front to back, with equal terms meeting as neighbours.
+template <std::size_t W, class Coef>
+struct MergeBuilder {
+    EngineRun& run;
+    const Packing& pk;
+    std::size_t expect;
+
+    struct Stream {
+        const PackedPoly<W, Coef>* m;
+        std::uint64_t codes[8];
+        std::size_t code_count;
+        Coef coef;
+        std::uint8_t flags;
+        std::size_t at;
+        std::uint64_t key[W];  // product at the head
+    };
+    std::vector<Stream> streams;
+
+    MergeBuilder(EngineRun& r, std::size_t e) : run(r), pk(r.packing), expect(e) {}
+
+    void add_product(const Entry& e, const PackedPoly<W, Coef>& m, int sign) {
+        for (const EntryTerm& et : e.terms) {
+            if (et.ids.size() <= 8) {
+                add_stream(et, m, sign);
+                continue;
+            }
+            // a term too long for a stream record: multiply it out into a
+            // sorted poly of its own, merged as a stream times unity
+            auto q = std::make_unique<PackedPoly<W, Coef>>();
+            const Coef ec = checked_mul<Coef>(static_cast<Coef>(et.coef), static_cast<Coef>(sign));
+            std::vector<std::uint64_t> codes;
+            for (auto id : et.ids) codes.push_back(pk.top - id);
+            for (const auto& t : m.terms) {
+                if (t.flags & et.flags) continue;
+                PackedTerm<W, Coef> u{};
+                product_key(t.key, codes.data(), codes.size(), u.key);
+                u.coef = checked_mul<Coef>(t.coef, ec);
+                u.flags = static_cast<std::uint8_t>(t.flags | et.flags);
+                q->terms.push_back(u);
+            }
+            run.stats.products += m.size();
+            EntryTerm unity;
+            unity.coef = 1;
+            add_stream(unity, *q, 1);
+            run.stats.products -= q->size();
+            owned.push_back(std::move(q));
+        }
+    }
+
+    std::vector<std::unique_ptr<PackedPoly<W, Coef>>> owned;
+
+    void add_stream(const EntryTerm& et, const PackedPoly<W, Coef>& m, int sign) {
+        Stream st{};
+        st.m = &m;
+        st.code_count = et.ids.size();
+        for (std::size_t i = 0; i < et.ids.size(); ++i) st.codes[i] = pk.top - et.ids[i];
+        st.coef = checked_mul<Coef>(static_cast<Coef>(et.coef), static_cast<Coef>(sign));
+        st.flags = et.flags;
+        st.at = 0;
+        streams.push_back(st);
+        run.stats.products += m.size();
+    }
+
+    void product_key(const std::uint64_t* key, const std::uint64_t* codes, std::size_t el, std::uint64_t* out) const {
+        const unsigned bits = pk.bits, per_word = pk.per_word;
+        const std::uint64_t dmask = pk.mask;
+        for (std::size_t w = 0; w < W; ++w) out[w] = 0;
+        std::size_t ow = 0;
+        unsigned oi = 0;
+        auto put = [&](std::uint64_t d) {
+            out[ow] |= d << (64 - bits * (oi + 1));
+            if (++oi == per_word) {
+                oi = 0;
+                ++ow;
+            }
+        };
+        std::size_t z = 0;
+        if (el == 0) {
+            for (std::size_t w = 0; w < W; ++w) out[w] = key[w];
+            return;
+        }
+        for (std::size_t w = 0; w < W; ++w) {
+            const std::uint64_t word = key[w];
+            if (word == 0) break;
+            for (unsigned i = 0; i < per_word; ++i) {
+                const std::uint64_t d = (word >> (64 - bits * (i + 1))) & dmask;
+                if (d == 0) break;
+                while (z < el && codes[z] > d) put(codes[z++]);
+                put(d);
+            }
+        }
+        while (z < el) put(codes[z++]);
+    }
+
+    // Moves the stream to its next formable product; false at its end.
+    bool settle(Stream& st) {
+        const auto& terms = st.m->terms;
+        while (st.at < terms.size() && (terms[st.at].flags & st.flags)) ++st.at;
+        if (st.at == terms.size()) return false;
+        product_key(terms[st.at].key, st.codes, st.code_count, st.key);
+        return true;
+    }
+
+    static bool greater(const std::uint64_t* a, const std::uint64_t* b) {
+        for (std::size_t w = 0; w < W; ++w)
+            if (a[w] != b[w]) return a[w] > b[w];
+        return false;
+    }
+
+    PackedPoly<W, Coef> finish() {
+        PackedPoly<W, Coef> p;
+        auto& out = p.terms;
+        // address space only: pages are touched as terms arrive, and the
+        // unused tail is never touched at all
+        out.reserve(std::min(expect, run.memory_limit / sizeof(PackedTerm<W, Coef>)));
+        advise_huge_pages(out.data(), out.capacity() * sizeof(PackedTerm<W, Coef>));
+        std::vector<Stream*> live;
+        for (auto& st : streams)
+            if (settle(st)) live.push_back(&st);
+        std::size_t since_check = 0;
+        while (!live.empty()) {
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < live.size(); ++i)
+                if (greater(live[i]->key, live[best]->key)) best = i;
+            Stream& st = *live[best];
+            const PackedTerm<W, Coef>& t = st.m->terms[st.at];
+            Coef c = t.coef;
+            if (st.coef != 1) c = checked_mul<Coef>(c, st.coef);
+            const std::uint8_t f = static_cast<std::uint8_t>(t.flags | st.flags);
+            // equal keys arrive together; a key may stand twice, with and
+            // without the all-k mark
+            bool merged = false;
+            for (std::size_t back = 1; back <= 2 && back <= out.size(); ++back) {
+                PackedTerm<W, Coef>& o = out[out.size() - back];
+                if (!key_equal<W>(o.key, st.key)) break;
+                if (o.flags == f) {
+                    if (__builtin_add_overflow(o.coef, c, &o.coef)) throw CoefOverflow{};
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) {
+                if (out.size() > 0 && out.back().coef == 0 && !key_equal<W>(out.back().key, st.key)) {
+                    // the previous key cancelled: reuse its place
+                    out.pop_back();
+                    if (out.size() > 0 && out.back().coef == 0 && !key_equal<W>(out.back().key, st.key)) out.pop_back();
+                }
+                PackedTerm<W, Coef> u;
+                std::memcpy(u.key, st.key, sizeof u.key);
+                u.coef = c;
+                u.flags = f;
+                out.push_back(u);
+                if (++since_check >= 4096) {
+                    since_check = 0;
+                    const std::size_t now = run.live_bytes + out.size() * sizeof(PackedTerm<W, Coef>);
+                    if (now > run.stats.peak_bytes) run.stats.peak_bytes = now;
+                    if (now > run.memory_limit) engine_out_of_memory();
+                }
+            }
+            ++st.at;
+            if (!settle(st)) {
+                live[best] = live.back();
+                live.pop_back();
+            }
+        }
+        out.erase(std::remove_if(out.begin(), out.end(), [](const PackedTerm<W, Coef>& t) { return t.coef == 0; }),
+                  out.end());
+        const std::size_t now = run.live_bytes + p.bytes();
+        if (now > run.stats.peak_bytes) run.stats.peak_bytes = now;
+        return p;
+    }
+
+    void check_memory() {}
+};
+
 template <std::size_t W, class Coef>
 std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all) {
     const FactorTable& ft = run.factors;
@@ -896,7 +1077,7 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
             if (a.key[w] != b.key[w]) return a.key[w] > b.key[w];
         return false;
     };
-    std::sort(v.begin(), v.end(), key_greater);
+    if (!std::is_sorted(v.begin(), v.end(), key_greater)) std::sort(v.begin(), v.end(), key_greater);
     if (run.track_z) {
         // terms that differ only in the all-k mark are the same term
         std::size_t out = 0;
@@ -975,6 +1156,8 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
     if (run.live_bytes + total > run.memory_limit) engine_out_of_memory();
     run.stats.peak_bytes = std::max(run.stats.peak_bytes, run.live_bytes + total);
     std::string text;
+    text.reserve(total);
+    advise_huge_pages(text.data(), total);
     text.resize(total);
     char* w = text.data();
     for (const auto& t : v) {
@@ -1013,7 +1196,7 @@ bool column_order_odd(const EngineRun& run) {
 
 template <std::size_t W, class Coef>
 std::string run_packed(EngineRun& run) {
-    Expansion<PackedPoly<W, Coef>, PackedBuilder<W, Coef>> ex{run};
+    Expansion<PackedPoly<W, Coef>, MergeBuilder<W, Coef>> ex{run};
     PackedPoly<W, Coef> det = ex.expand();
     return render_packed<W, Coef>(run, std::move(det), column_order_odd(run));
 }

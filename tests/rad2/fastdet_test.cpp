@@ -192,6 +192,8 @@ TEST(FastDet, HandWorkedSmallCases) {
         {"all-k entry by count, no truncation", {{"+kA*kB+G", "+1"}, {"+1", "+kC"}}, false,
          "+kC*kB*kA+kC*G-1"},
         // a zero term inside an unreduced source entry: G*0 stays, a lone 0 goes
+        // a term of nine factors, and one longer than a few machine words
+        {"long terms", {{"+A*B*C*D*E*F*G*H*I+J", "+K"}, {"+L", "+M"}}, false, "+M*J+M*I*H*G*F*E*D*C*B*A-L*K"},
         {"zero terms of a source entry", {{"+1+0", "+0"}, {"+0", "+G+1"}}, false, "+G*0+G+1"},
     };
     for (const auto& c : cases) {
