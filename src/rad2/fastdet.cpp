@@ -125,6 +125,7 @@ struct EngineRun {
     std::size_t memory_limit = 0;
     std::size_t live_bytes = 0;                 // finished minors held
     Packing packing;
+    bool count_only = false;
     FastDetStats stats;
 };
 
@@ -511,6 +512,12 @@ struct Expansion {
                 for (const Source& src : sources[t])
                     b.add_product(run.entries[src.row][col], level[src.from].poly, src.sign);
                 b.check_memory();
+                if constexpr (requires { b.count(); }) {
+                    if (run.count_only && j + 1 == n) {
+                        b.count();  // the determinant is counted as it streams out, never held
+                        return P();
+                    }
+                }
                 next[t].poly = b.finish();
                 run.live_bytes += next[t].poly.bytes();
                 ++run.stats.minors;
@@ -1064,6 +1071,65 @@ struct MergeBuilder {
         return p;
     }
 
+
+    // The determinant's size as its terms stream out of the last merge:
+    // distinct bodies, terms with their copies, characters of the text.
+    void count() {
+        const FactorTable& ft = run.factors;
+        std::vector<Stream*> live;
+        for (auto& st : streams)
+            if (settle(st)) live.push_back(&st);
+        std::uint64_t key[W] = {};
+        Coef acc = 0;
+        bool have = false;
+        std::size_t bodies = 0, terms = 0, chars = 0;
+        auto close_key = [&] {
+            if (!have || acc == 0) return;
+            std::size_t len = 0, factors = 0;
+            std::size_t lone = SIZE_MAX;
+            for (std::size_t w = 0; w < W; ++w)
+                for (unsigned i = 0; i < pk.per_word; ++i) {
+                    const std::uint64_t d = (key[w] >> (64 - pk.bits * (i + 1))) & pk.mask;
+                    if (d == 0) { w = W; break; }
+                    lone = pk.top - d;
+                    len += ft.names[lone].size();
+                    ++factors;
+                }
+            if (factors == 1 && lone == ft.zero_id) return;  // a "+0" term
+            len = factors == 0 ? 2 : len + factors;           // sign, stars, or "+1"
+            const Coef m = coef_abs(acc);
+            if (m > static_cast<Coef>(SIZE_MAX / 4096)) engine_out_of_memory();
+            const std::size_t copies = static_cast<std::size_t>(m);
+            ++bodies;
+            terms += copies;
+            chars += copies * len;
+        };
+        while (!live.empty()) {
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < live.size(); ++i)
+                if (greater(live[i]->key, live[best]->key)) best = i;
+            Stream& st = *live[best];
+            Coef c = st.m->terms[st.at].coef;
+            if (st.coef != 1) c = checked_mul<Coef>(c, st.coef);
+            if (!have || !key_equal<W>(key, st.key)) {
+                close_key();
+                std::memcpy(key, st.key, sizeof key);
+                acc = 0;
+                have = true;
+            }
+            if (__builtin_add_overflow(acc, c, &acc)) throw CoefOverflow{};
+            ++st.at;
+            if (!settle(st)) {
+                live[best] = live.back();
+                live.pop_back();
+            }
+        }
+        close_key();
+        run.stats.bodies = bodies;
+        run.stats.terms = terms;
+        run.stats.characters = chars == 0 ? 2 : chars;
+    }
+
     void check_memory() {}
 };
 
@@ -1198,6 +1264,7 @@ template <std::size_t W, class Coef>
 std::string run_packed(EngineRun& run) {
     Expansion<PackedPoly<W, Coef>, MergeBuilder<W, Coef>> ex{run};
     PackedPoly<W, Coef> det = ex.expand();
+    if (run.count_only) return std::string();
     return render_packed<W, Coef>(run, std::move(det), column_order_odd(run));
 }
 
@@ -1260,6 +1327,7 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
     run.n = y.size();
     run.error_analysis = error_analysis;
     run.memory_limit = options.memory_limit ? options.memory_limit : default_memory_limit();
+    run.count_only = options.count_only;
     std::string out;
     try {
         if (run.n == 0) {
@@ -1289,6 +1357,10 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
         }
     } catch (const std::bad_alloc&) {
         engine_out_of_memory();
+    }
+    if (run.count_only) {
+        out.clear();
+        if (run.stats.terms == 0) run.stats.characters = 2;  // "+0"
     }
     if (stats) *stats = run.stats;
     return out;

@@ -33,6 +33,10 @@ struct FastDetOptions {
     // Terms packed into machine words when they fit (the usual path); off,
     // every term is a list of factor ids.
     bool packed_terms = true;
+    // Only measure the determinant: fill the statistics' terms, bodies and
+    // characters while the last minor streams out, and return "" (a
+    // result far too large to hold can still be counted exactly).
+    bool count_only = false;
 };
 
 struct FastDetStats {

@@ -382,6 +382,23 @@ SymMatrix conductance_ladder(std::size_t n) {
     return y;
 }
 
+TEST(FastDet, CountingMatchesTheWrittenResult) {
+    RandomMatrices gen(777);
+    for (std::size_t n = 2; n <= 8; ++n)
+        for (int round = 0; round < 6; ++round)
+            for (bool ea : {false, true}) {
+                const SymMatrix y = gen.matrix(n, true);
+                tarvel::FastDetStats full, counted;
+                const std::string d = tarvel::fast_determinant(y, ea, {}, &full);
+                tarvel::FastDetOptions count;
+                count.count_only = true;
+                EXPECT_EQ(tarvel::fast_determinant(y, ea, count, &counted), "");
+                EXPECT_EQ(counted.characters, d.size()) << d;
+                EXPECT_EQ(counted.terms, d == "+0" ? 0u : static_cast<std::size_t>(std::count_if(d.begin(), d.end(), [](char c) { return c == '+' || c == '-'; })));
+                EXPECT_EQ(counted.bodies, full.bodies);
+            }
+}
+
 TEST(FastDet, LadderTermCountsAreFibonacci) {
     // shunt H_i from every node, series G_i between nodes i-1 and i: the
     // trees of the ladder number F(2n+1)
