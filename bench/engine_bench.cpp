@@ -4,7 +4,7 @@
 // child process of its own (so the peak memory is its own, and a reference
 // that runs past its time limit can be stopped).
 //
-//   engine_bench [--ref-limit SECONDS] [--memory-limit GB] [--only NAME] [--no-ref]
+//   engine_bench [--ref-limit SECONDS] [--memory-limit GB] [--only NAME] [--skip NAME] [--no-ref] [--no-count]
 //
 // Prints one line per circuit: n, terms and characters of the denominator,
 // seconds and peak resident memory of the reference and of the engine, the
@@ -202,6 +202,20 @@ double cpu_now() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
+// Processor seconds of one run of `work`, repeated until a tenth of a
+// second has passed so that short runs are measured too.
+double repeated(const std::function<void()>& work) {
+    int runs = 0;
+    const double t0 = cpu_now();
+    double t = t0;
+    do {
+        work();
+        ++runs;
+        t = cpu_now();
+    } while (t - t0 < 0.1);
+    return (t - t0) / runs;
+}
+
 // `limit` is processor seconds; the child is stopped when it has used them.
 Measure in_child(double limit, const std::function<void(Measure&)>& work) {
     int fd[2];
@@ -251,15 +265,21 @@ Measure in_child(double limit, const std::function<void(Measure&)>& work) {
 }
 
 struct Settings {
+    std::string skip_ref_family;  // a smaller member's reference ran past the limit
     double ref_limit = 60;
     double fast_limit = 600;
     std::size_t memory_limit = 0;
     bool reference = true;
+    bool count = true;
     std::string only;
+    std::string skip;
 };
 
-void run_case(const Settings& set, const std::string& name, const std::string& netlist) {
+void run_case(Settings& set, const std::string& name, const std::string& netlist) {
     if (!set.only.empty() && name.find(set.only) == std::string::npos) return;
+    if (!set.skip.empty() && name.find(set.skip) != std::string::npos) return;
+    const std::string family = name.substr(0, name.find_last_of('-'));
+    const bool reference = set.reference && set.skip_ref_family != family;
     const Loaded l = load_circuit(netlist);
     const std::size_t n = l.y.size();
 
@@ -267,9 +287,8 @@ void run_case(const Settings& set, const std::string& name, const std::string& n
         tarvel::FastDetOptions opt;
         opt.memory_limit = set.memory_limit;
         tarvel::FastDetStats st;
-        const double t0 = cpu_now();
-        const std::string d = tarvel::fast_determinant(l.y, l.error_analysis, opt, &st);
-        m.seconds = cpu_now() - t0;
+        std::string d;
+        m.seconds = repeated([&] { d = tarvel::fast_determinant(l.y, l.error_analysis, opt, &st); });
         m.hash = fnv(d);
         m.characters = d.size();
         m.terms = st.terms;
@@ -286,40 +305,65 @@ void run_case(const Settings& set, const std::string& name, const std::string& n
         m.write_seconds = cpu_now() - w0;
     });
     Measure ref;
-    if (set.reference) {
+    if (reference) {
         ref = in_child(set.ref_limit, [&](Measure& m) {
-            const double t0 = cpu_now();
-            const std::string d =
-                tarvel::expand_det_reference(tarvel::AlgebraContext{tarvel::Stage::rad2, l.error_analysis}, l.y);
-            m.seconds = cpu_now() - t0;
+            std::string d;
+            m.seconds = repeated([&] {
+                d = tarvel::expand_det_reference(tarvel::AlgebraContext{tarvel::Stage::rad2, l.error_analysis}, l.y);
+            });
             m.hash = fnv(d);
             m.characters = d.size();
             m.terms = count_terms(d);
         });
     }
     char refcol[64], fastcol[64], ratio[32], same[16];
-    if (!set.reference)
+    if (!reference)
         std::snprintf(refcol, sizeof refcol, "%18s", "not run");
     else if (ref.done)
-        std::snprintf(refcol, sizeof refcol, "%9.3f %8.1f", ref.seconds, ref.peak_kb / 1024.0);
+        std::snprintf(refcol, sizeof refcol, "%9.3g %8.1f", ref.seconds, ref.peak_kb / 1024.0);
     else if (ref.failed)
         std::snprintf(refcol, sizeof refcol, "%18s", "failed");
     else
         std::snprintf(refcol, sizeof refcol, "     >%3.0f        -", set.ref_limit);
     if (fast.done)
-        std::snprintf(fastcol, sizeof fastcol, "%9.4f %8.1f %8.4f", fast.seconds, fast.peak_kb / 1024.0,
+        std::snprintf(fastcol, sizeof fastcol, "%9.3g %8.1f %8.3g", fast.seconds, fast.peak_kb / 1024.0,
                       fast.write_seconds);
     else
         std::snprintf(fastcol, sizeof fastcol, "%s", fast.failed ? fast.message : "time limit");
     if (fast.done && ref.done)
         std::snprintf(ratio, sizeof ratio, "%8.0fx", ref.seconds / std::max(fast.seconds, 1e-6));
-    else if (fast.done && set.reference && !ref.failed)
+    else if (fast.done && reference && !ref.failed)
         std::snprintf(ratio, sizeof ratio, ">%7.0fx", set.ref_limit / std::max(fast.seconds, 1e-6));
     else
         std::snprintf(ratio, sizeof ratio, "%9s", "-");
+    if (reference && !ref.done && !ref.failed) set.skip_ref_family = family;  // larger ones run longer still
     std::snprintf(same, sizeof same, "%s", fast.done && ref.done ? (fast.hash == ref.hash ? "yes" : "NO") : "-");
     std::printf("%-24s %3zu %10llu %12llu %s %s %s %4s\n", name.c_str(), n, fast.terms, fast.characters, refcol,
                 fastcol, ratio, same);
+    std::fflush(stdout);
+}
+
+// A determinant too large to write: its exact size, counted as it streams.
+void count_case(const Settings& set, const std::string& name, const std::string& netlist) {
+    if (!set.only.empty() && name.find(set.only) == std::string::npos) return;
+    const Loaded l = load_circuit(netlist);
+    Measure m = in_child(set.fast_limit, [&](Measure& mm) {
+        tarvel::FastDetOptions opt;
+        opt.memory_limit = set.memory_limit;
+        opt.count_only = true;
+        tarvel::FastDetStats st;
+        const double t0 = cpu_now();
+        tarvel::fast_determinant(l.y, l.error_analysis, opt, &st);
+        mm.seconds = cpu_now() - t0;
+        mm.terms = st.terms;
+        mm.characters = st.characters;
+        mm.engine_peak = st.peak_bytes;
+    });
+    if (m.done)
+        std::printf("%-24s %3zu counted: %llu terms, %llu characters, %.3f s, %.1f MB\n", name.c_str(), l.y.size(),
+                    m.terms, m.characters, m.seconds, m.peak_kb / 1024.0);
+    else
+        std::printf("%-24s %3zu counting: %s\n", name.c_str(), l.y.size(), m.failed ? m.message : "time limit");
     std::fflush(stdout);
 }
 
@@ -333,7 +377,9 @@ int main(int argc, char** argv) {
         else if (a == "--memory-limit" && i + 1 < argc)
             set.memory_limit = static_cast<std::size_t>(std::atof(argv[++i]) * 1024 * 1024 * 1024);
         else if (a == "--only" && i + 1 < argc) set.only = argv[++i];
+        else if (a == "--skip" && i + 1 < argc) set.skip = argv[++i];
         else if (a == "--no-ref") set.reference = false;
+        else if (a == "--no-count") set.count = false;
     }
     std::printf("%-24s %3s %10s %12s %9s %8s %9s %8s %8s %9s %4s\n", "circuit", "n", "terms", "characters", "ref s",
                 "ref MB", "fast s", "fast MB", "write s", "speedup", "same");
@@ -343,5 +389,6 @@ int main(int argc, char** argv) {
     run_case(set, "diff-pair-qh", diff_pair());
     run_case(set, "cmos-two-stage-mh", cmos_opamp());
     run_case(set, "opamp-741-ql", opamp_741());
+    if (set.count) count_case(set, "opamp-741-ql", opamp_741());
     return 0;
 }

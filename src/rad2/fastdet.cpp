@@ -21,7 +21,7 @@ namespace tarvel {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Text helpers shared by both expansions.
+// Text helpers.
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
@@ -685,8 +685,8 @@ std::string run_engine_widening(EngineRun& run, bool wide_first) {
 
 // ---------------------------------------------------------------------------
 // Packed terms: when every product fits in W words, a term is its packed
-// factor list with its coefficient, and the collecting table compares whole
-// words instead of chasing variable-length lists.
+// factor list with its coefficient; terms compare as whole words instead of
+// variable-length lists.
 
 template <std::size_t W, class Coef>
 struct PackedTerm {
@@ -710,7 +710,8 @@ struct PackedPoly {
     }
 };
 
-// Large tables are probed at random: huge pages spare most TLB misses.
+// Large buffers are filled once and read front to back: huge pages spare
+// most page faults and TLB misses.
 void advise_huge_pages(void* data, std::size_t bytes) {
     constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
     if (bytes < 4 * huge) return;
@@ -720,181 +721,11 @@ void advise_huge_pages(void* data, std::size_t bytes) {
 }
 
 template <std::size_t W>
-std::uint64_t key_hash(const std::uint64_t* key, std::uint8_t flags) {
-    std::uint64_t h = flags;
-    for (std::size_t w = 0; w < W; ++w) h = mix64(h ^ key[w]);
-    return h;
-}
-
-template <std::size_t W>
 bool key_equal(const std::uint64_t* a, const std::uint64_t* b) {
     for (std::size_t w = 0; w < W; ++w)
         if (a[w] != b[w]) return false;
     return true;
 }
-
-template <std::size_t W, class Coef>
-struct PackedBuilder {
-    EngineRun& run;
-    const Packing& pk;
-    PackedPoly<W, Coef> p;
-    std::vector<std::uint64_t> slots;  // hash tag << 32 | term index + 1; 0 for free
-    std::size_t mask = 0;
-    std::size_t since_check = 0;
-
-    PackedBuilder(EngineRun& r, std::size_t expect) : run(r), pk(r.packing) {
-        std::size_t cap = 16;
-        while (cap < expect && cap < (std::size_t(1) << 26)) cap <<= 1;
-        assign_slots(cap);
-        // address space only: pages are touched as terms arrive
-        const std::size_t room = run.memory_limit / sizeof(PackedTerm<W, Coef>);
-        p.terms.reserve(std::min(expect, room));
-    }
-
-    std::size_t bytes() const { return p.terms.size() * sizeof(PackedTerm<W, Coef>) + slots.size() * 8; }
-
-    void check_memory() {
-        const std::size_t now = run.live_bytes + bytes();
-        if (now > run.stats.peak_bytes) run.stats.peak_bytes = now;
-        if (now > run.memory_limit) engine_out_of_memory();
-    }
-
-    void assign_slots(std::size_t cap) {
-        std::vector<std::uint64_t>().swap(slots);
-        slots.resize(cap);
-        mask = cap - 1;
-        advise_huge_pages(slots.data(), cap * sizeof(std::uint64_t));
-    }
-
-    void grow() {
-        const std::size_t cap = slots.size() * 2;
-        if (run.live_bytes + bytes() + cap * 8 > run.memory_limit) engine_out_of_memory();
-        assign_slots(cap);
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            const std::uint64_t h = key_hash<W>(p.terms[i].key, p.terms[i].flags);
-            std::size_t s = h & mask;
-            while (slots[s]) s = (s + 1) & mask;
-            slots[s] = (h >> 32 << 32) | (i + 1);
-        }
-    }
-
-    // Products wait a few steps in a ring while their table slot is
-    // fetched: the table is far larger than the caches.
-    static constexpr std::size_t ring_size = 16;
-    struct Pending {
-        std::uint64_t key[W];
-        Coef coef;
-        std::uint64_t hash;
-        std::uint8_t flags;
-    };
-    Pending ring[ring_size];
-    std::size_t ring_head = 0, ring_count = 0;
-
-    void commit(const std::uint64_t* key, Coef c, std::uint8_t f) {
-        const std::uint64_t h = key_hash<W>(key, f);
-        __builtin_prefetch(&slots[h & mask]);
-        std::size_t at;
-        if (ring_count == ring_size) {
-            settle(ring[ring_head]);  // the oldest leaves, the new one takes its place
-            at = ring_head;
-            ring_head = (ring_head + 1) % ring_size;
-        } else {
-            at = (ring_head + ring_count++) % ring_size;
-        }
-        Pending& q = ring[at];
-        std::memcpy(q.key, key, sizeof q.key);
-        q.coef = c;
-        q.hash = h;
-        q.flags = f;
-    }
-
-    void flush() {
-        for (; ring_count > 0; --ring_count) {
-            settle(ring[ring_head]);
-            ring_head = (ring_head + 1) % ring_size;
-        }
-    }
-
-    void settle(const Pending& q) {
-        const std::uint64_t h = q.hash;
-        const std::uint64_t tag = h >> 32 << 32;
-        std::size_t s = h & mask;
-        while (std::uint64_t v = slots[s]) {
-            if ((v & 0xffffffff00000000ULL) == tag) {
-                PackedTerm<W, Coef>& t = p.terms[(v & 0xffffffffULL) - 1];
-                if (t.flags == q.flags && key_equal<W>(t.key, q.key)) {
-                    if (__builtin_add_overflow(t.coef, q.coef, &t.coef)) throw CoefOverflow{};
-                    return;
-                }
-            }
-            s = (s + 1) & mask;
-        }
-        if (p.size() >= UINT32_MAX - 1) engine_out_of_memory();
-        slots[s] = tag | (p.size() + 1);
-        PackedTerm<W, Coef> t;
-        std::memcpy(t.key, q.key, sizeof t.key);
-        t.coef = q.coef;
-        t.flags = q.flags;
-        p.terms.push_back(t);
-        if (p.size() * 2 > slots.size()) grow();
-        if (++since_check >= 4096) {
-            since_check = 0;
-            check_memory();
-        }
-    }
-
-    void add_product(const Entry& e, const PackedPoly<W, Coef>& m, int sign) {
-        const unsigned bits = pk.bits, per_word = pk.per_word;
-        const std::uint64_t dmask = pk.mask;
-        std::vector<std::uint64_t> codes;
-        for (const EntryTerm& et : e.terms) {
-            const Coef ec = checked_mul<Coef>(static_cast<Coef>(et.coef), static_cast<Coef>(sign));
-            codes.clear();
-            for (auto id : et.ids) codes.push_back(pk.top - id);  // ids ascend, codes descend
-            const std::size_t el = codes.size();
-            for (const PackedTerm<W, Coef>& t : m.terms) {
-                if (t.flags & et.flags) continue;  // two k terms (or two all-k entries) meet
-                std::uint64_t out[W] = {};
-                std::size_t ow = 0;
-                unsigned oi = 0;
-                auto put = [&](std::uint64_t d) {
-                    out[ow] |= d << (64 - bits * (oi + 1));
-                    if (++oi == per_word) {
-                        oi = 0;
-                        ++ow;
-                    }
-                };
-                std::size_t z = 0;
-                for (std::size_t w = 0; w < W; ++w) {
-                    const std::uint64_t word = t.key[w];
-                    if (word == 0) break;
-                    for (unsigned i = 0; i < per_word; ++i) {
-                        const std::uint64_t d = (word >> (64 - bits * (i + 1))) & dmask;
-                        if (d == 0) break;
-                        while (z < el && codes[z] > d) put(codes[z++]);
-                        put(d);
-                    }
-                }
-                while (z < el) put(codes[z++]);
-                Coef c = t.coef;
-                if (ec != 1) c = checked_mul<Coef>(c, ec);
-                commit(out, c, static_cast<std::uint8_t>(t.flags | et.flags));
-            }
-            run.stats.products += m.size();
-        }
-    }
-
-    PackedPoly<W, Coef> finish() {
-        flush();
-        std::vector<std::uint64_t>().swap(slots);
-        auto& v = p.terms;
-        v.erase(std::remove_if(v.begin(), v.end(), [](const PackedTerm<W, Coef>& t) { return t.coef == 0; }),
-                v.end());
-        if (v.capacity() > v.size() + v.size() / 4 + 16) v.shrink_to_fit();
-        return std::move(p);
-    }
-};
-
 
 // Inserting the same codes into two packed lists keeps their order, so a
 // minor kept in descending key order times one entry term is again in
@@ -1308,11 +1139,15 @@ std::size_t packed_words(EngineRun& run) {
     return (longest + pk.per_word - 1) / pk.per_word;
 }
 
+// Three quarters of the memory that is free when the expansion starts, so
+// that a result too large to hold ends with the message, not in swapping
+// or in the neighbours' memory.
 std::size_t default_memory_limit() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long page = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page <= 0) return std::size_t(1) << 32;
-    return static_cast<std::size_t>(pages) / 4 * 3 * static_cast<std::size_t>(page);
+    return std::max<std::size_t>(static_cast<std::size_t>(pages) / 4 * 3 * static_cast<std::size_t>(page),
+                                 std::size_t(256) << 20);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using SymMatrix = std::vector<std::vector<std::string>>;
 
 struct FastDetOptions {
     // Working-memory budget in bytes; 0 takes three quarters of the
-    // machine's physical memory. Beyond it the run ends with RAD2's
+    // memory free when the expansion starts. Beyond it the run ends with RAD2's
     // "Out of memory" message instead of thrashing.
     std::size_t memory_limit = 0;
     // Start with 128-bit coefficients (normally taken only after 64-bit
