@@ -727,6 +727,9 @@ bool key_equal(const std::uint64_t* a, const std::uint64_t* b) {
     return true;
 }
 
+// The top `n` bits of a word set.
+inline std::uint64_t top_mask(unsigned n) { return n == 0 ? 0 : n >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> n); }
+
 // Inserting the same codes into two packed lists keeps their order, so a
 // minor kept in descending key order times one entry term is again in
 // descending order. A new minor is then a merge of a few sorted streams,
@@ -809,6 +812,38 @@ struct MergeBuilder {
         std::size_t z = 0;
         if (el == 0) {
             for (std::size_t w = 0; w < W; ++w) out[w] = key[w];
+            return;
+        }
+        if (el == 1) {
+            // one code: the digits below its place move one place down,
+            // the last digit of a word moving to the front of the next
+            const std::uint64_t c = codes[0];
+            const unsigned used = bits * per_word;
+            bool placed = false;
+            std::uint64_t carry = 0;
+            for (std::size_t w = 0; w < W; ++w) {
+                const std::uint64_t word = key[w];
+                if (!placed) {
+                    unsigned i = 0;
+                    while (i < per_word && ((word >> (64 - bits * (i + 1))) & dmask) >= c) ++i;
+                    if (i == per_word) {
+                        out[w] = word;
+                        continue;
+                    }
+                    const unsigned top_bits = bits * i;  // digits that stay
+                    const std::uint64_t keep = word & top_mask(top_bits);
+                    const std::uint64_t rest = word << top_bits;  // digits that move, at the top
+                    carry = (word >> (64 - used)) & dmask;         // the word's last digit
+                    const std::uint64_t moved =
+                        top_bits + bits < 64 ? (rest >> (top_bits + bits)) & top_mask(used) : 0;
+                    out[w] = keep | (c << (64 - bits * (i + 1))) | moved;
+                    placed = true;
+                } else {
+                    const std::uint64_t next_carry = (word >> (64 - used)) & dmask;
+                    out[w] = ((carry << (64 - bits)) | (word >> bits)) & top_mask(used);
+                    carry = next_carry;
+                }
+            }
             return;
         }
         for (std::size_t w = 0; w < W; ++w) {

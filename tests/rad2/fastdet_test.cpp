@@ -324,6 +324,32 @@ TEST(FastDet, RandomMatricesMatchThePlainExpansion) {
     EXPECT_GT(checked, 300);
 }
 
+TEST(FastDet, TermsSpanningSeveralWords) {
+    // Two hundred symbols take eight bits a factor, so eight factors fill a
+    // word: products of nine columns of two-factor terms span three words.
+    std::mt19937 rng(31);
+    for (int round = 0; round < 30; ++round) {
+        const std::size_t n = 6 + round % 4;
+        SymMatrix y(n, std::vector<std::string>(n, "+0"));
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                if (r != c && rng() % 100 >= 30) continue;
+                std::string e;
+                for (unsigned t = 0; t < 1 + rng() % 2; ++t) {
+                    e += rng() % 2 ? "+" : "-";
+                    e += "Y" + std::to_string(rng() % 200);
+                    if (rng() % 2) e += "*Z" + std::to_string(rng() % 200);
+                }
+                y[r][c] = e;
+            }
+        tarvel::FastDetOptions lists;
+        lists.packed_terms = false;
+        const std::string expected = plain_det(y, false);
+        EXPECT_EQ(tarvel::fast_determinant(y, false), expected) << "round " << round;
+        EXPECT_EQ(tarvel::fast_determinant(y, false, lists, nullptr), expected) << "round " << round;
+    }
+}
+
 TEST(FastDet, RandomDenominatorAndEveryNumerator) {
     RandomMatrices gen(99);
     for (std::size_t n = 2; n <= 7; ++n) {
