@@ -884,11 +884,20 @@ struct MergeBuilder {
         std::vector<Stream*> live;
         for (auto& st : streams)
             if (settle(st)) live.push_back(&st);
+        // many streams (long entries, many rows) are kept in a heap
+        const bool heap = live.size() > 8;
+        auto lesser = [](const Stream* a, const Stream* b) { return greater(b->key, a->key); };
+        if (heap) std::make_heap(live.begin(), live.end(), lesser);
         std::size_t since_check = 0;
         while (!live.empty()) {
             std::size_t best = 0;
-            for (std::size_t i = 1; i < live.size(); ++i)
-                if (greater(live[i]->key, live[best]->key)) best = i;
+            if (heap) {
+                std::pop_heap(live.begin(), live.end(), lesser);
+                best = live.size() - 1;
+            } else {
+                for (std::size_t i = 1; i < live.size(); ++i)
+                    if (greater(live[i]->key, live[best]->key)) best = i;
+            }
             Stream& st = *live[best];
             const PackedTerm<W, Coef>& t = st.m->terms[st.at];
             Coef c = t.coef;
@@ -928,6 +937,8 @@ struct MergeBuilder {
             if (!settle(st)) {
                 live[best] = live.back();
                 live.pop_back();
+            } else if (heap) {
+                std::push_heap(live.begin(), live.end(), lesser);
             }
         }
         out.erase(std::remove_if(out.begin(), out.end(), [](const PackedTerm<W, Coef>& t) { return t.coef == 0; }),
@@ -945,6 +956,10 @@ struct MergeBuilder {
         std::vector<Stream*> live;
         for (auto& st : streams)
             if (settle(st)) live.push_back(&st);
+        // many streams (long entries, many rows) are kept in a heap
+        const bool heap = live.size() > 8;
+        auto lesser = [](const Stream* a, const Stream* b) { return greater(b->key, a->key); };
+        if (heap) std::make_heap(live.begin(), live.end(), lesser);
         std::uint64_t key[W] = {};
         Coef acc = 0;
         bool have = false;
@@ -972,8 +987,13 @@ struct MergeBuilder {
         };
         while (!live.empty()) {
             std::size_t best = 0;
-            for (std::size_t i = 1; i < live.size(); ++i)
-                if (greater(live[i]->key, live[best]->key)) best = i;
+            if (heap) {
+                std::pop_heap(live.begin(), live.end(), lesser);
+                best = live.size() - 1;
+            } else {
+                for (std::size_t i = 1; i < live.size(); ++i)
+                    if (greater(live[i]->key, live[best]->key)) best = i;
+            }
             Stream& st = *live[best];
             Coef c = st.m->terms[st.at].coef;
             if (st.coef != 1) c = checked_mul<Coef>(c, st.coef);
@@ -988,6 +1008,8 @@ struct MergeBuilder {
             if (!settle(st)) {
                 live[best] = live.back();
                 live.pop_back();
+            } else if (heap) {
+                std::push_heap(live.begin(), live.end(), lesser);
             }
         }
         close_key();
