@@ -1228,6 +1228,7 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
             // a single entry is only reduced
             out = y[0][0];
             reduce(AlgebraContext{Stage::rad2, error_analysis}, out);
+            if (out != "+0") run.stats.terms = sign_count(out);
             run.stats.characters = out.size();
         } else {
             parse_entries(run, y);
