@@ -15,8 +15,9 @@ const tarvel::AlgebraContext rad2{};
 std::vector<std::string> symbol_set() {
     std::vector<std::string> s;
     for (int i = 1; i <= 20; ++i) {
-        s.push_back("G" + std::to_string(i));
-        s.push_back("sC" + std::to_string(i));
+        const std::string n = std::to_string(i);
+        s.push_back(std::string("G").append(n));
+        s.push_back(std::string("sC").append(n));
     }
     for (const char* d : {"GPI", "GM", "GO", "sCPI", "sCMU", "k1", "k2"}) s.push_back(d);
     return s;

@@ -52,7 +52,12 @@ std::string add_expr(const AlgebraContext&, std::string_view a, std::string_view
 std::string subtract(const AlgebraContext&, std::string_view a, std::string& b);  // b left negated
 
 // ---- products ----------------------------------------------------------
+// The signed product of two terms; a body starting with '1' is unity.
 void term_product(std::string_view t, std::string_view u, std::string& out);
+// Unreduced product. RAD2: per term of b, its products with the terms of a
+// (b's body first), truncated in k under error_analysis. ZUZ3/DOD4: per term
+// of a, its products with the terms of b (a's body first). "+0" for a zero
+// operand.
 std::string multiply(const AlgebraContext&, std::string_view a, std::string_view b);
 
 // ---- rational expressions ----------------------------------------------
@@ -69,14 +74,17 @@ Rational div_ration(const AlgebraContext&, Rational* a, Rational* b);
 inline constexpr std::size_t no_factor = std::string_view::npos;
 // Position where f starts as a whole factor of term, or no_factor.
 std::size_t findfactor(std::string_view term, std::string_view f);
-// Removes one occurrence of f (which term must hold); a body of just f becomes "1".
+// Removes one occurrence of f with its joining '*'; a body of just f becomes
+// "1"; a term without f is left alone.
 void remove_factor(std::string& term, std::string_view f);
 void divide_factor(const AlgebraContext&, std::string& expr, std::string_view f);
 // Divides f out of every term; false (expr unchanged) when some term lacks it.
 bool divide_out(const AlgebraContext&, std::string_view f, std::string& expr);
 // out receives the common factor product ("+GM*GO", "-1", or ""); expr keeps the cofactor.
 void common_factor(const AlgebraContext&, std::string& expr, std::string& out);
+// Cancels the factors two factor products share (and two minus signs).
 void cancel_pair(std::string& x, std::string& y);
+// Divides numerator and denominator by their common factors, in place.
 void cancel_common(const AlgebraContext&, std::string& num, std::string& den);
 
 // ---- printing ----------------------------------------------------------

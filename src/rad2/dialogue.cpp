@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include <sys/stat.h>
 
 #include "driver/console.h"
 #include "driver/fatal.h"
@@ -42,6 +45,13 @@ void open_file(FILE*& stream, const std::string& name, const char* mode) {
 }
 
 void abort_rad2() { abort_now(); }
+
+void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
+    struct stat in {}, out {};
+    if (stat(r.input_name.c_str(), &in) != 0 || stat(name.c_str(), &out) != 0) return;
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) + ")\n");
+}
 
 std::string request_name_prompt(const std::string& name, const std::string& extension) {
     size_t dot = name.rfind('.');
@@ -95,6 +105,8 @@ void detiofil(Rad2& r) {
             show_help();
         }
         r.det_name = answer.empty() ? r.base_name + ".det" : answer;
+        // Checked before the abort path learns the name: it must never remove the input.
+        refuse_input_as_output(r, r.det_name, "detiofil");
         abort_register(slot_det, r.det_name);
     }
     r.input_copy = r.input_name;
@@ -139,6 +151,7 @@ void inform(Rad2& r) {
 
     if (r.error_analysis != 0) {
         r.request_name = request_name_prompt(r.input_name, ".err");
+        refuse_input_as_output(r, r.request_name, "inform");
         abort_register(slot_request, r.request_name);
         if (!handoff_write_request(r.handoff_name, 2, r.request_name))
             fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
@@ -149,6 +162,7 @@ void inform(Rad2& r) {
         r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
         if (r.filter_request) {
             r.request_name = request_name_prompt(r.input_name, ".fun");
+            refuse_input_as_output(r, r.request_name, "inform");
             abort_register(slot_request, r.request_name);
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))
                 fail("Can not open file: " + r.handoff_name + " (DED 2 : inform)\n");
@@ -206,7 +220,13 @@ int rad2_main(int argc, char** argv) {
     }
     if (next < argc) r.handoff_name = argv[next];
     abort_register(slot_handoff, r.handoff_name);
-    guard_stage([&] { run_analysis(r); });
+    guard_stage([&] {
+        try {
+            run_analysis(r);
+        } catch (const std::bad_alloc&) {
+            out_of_memory(rad2_tag, "mem_check");
+        }
+    });
     // The run is complete: nothing of it may be removed any more.
     abort_reset();
     return 0;

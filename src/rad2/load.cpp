@@ -116,6 +116,7 @@ void alloc_matrix(Rad2& r, size_t n) {
 size_t getdata(Rad2& r) {
     FILE* in = r.input;
     if (!r.data_file_mode) {
+        refuse_input_as_output(r, r.data_name, "getdata");
         open_file(r.data, r.data_name, "w");
         std::fprintf(r.data, "%d\n", r.error_analysis);
     }

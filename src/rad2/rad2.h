@@ -115,6 +115,9 @@ void detiofil(Rad2& r);
 void inform(Rad2& r);
 std::string request_name_prompt(const std::string& name, const std::string& extension);
 void open_file(FILE*& stream, const std::string& name, const char* mode);
+// Stops the stage when `name` is the input file being read: opening it for
+// writing would destroy it before it is loaded.
+void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine);
 [[noreturn]] void abort_rad2();
 
 // ---- data file (datafile.cpp)

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
 #include "algebra_test_util.h"
 
 using namespace tarvel;
@@ -147,6 +152,27 @@ TEST(AlgebraReduce, LongStringsBeyondSixteenBits) {
     std::string r = reduced(rad2, many + "-GO");
     EXPECT_EQ(count_terms(r), 69999u);
     EXPECT_EQ(r, many.substr(3));
+}
+
+// Terms without a partner are the worst case of a forward search for the
+// opposite term; 100000 of them must still reduce in moments, not hours.
+TEST(AlgebraReduce, UnpairedTermsStaySubquadratic) {
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 100000; ++i) bodies.push_back("G" + std::to_string(i) + "*sC1");
+    std::shuffle(bodies.begin(), bodies.end(), std::mt19937(7));
+    std::string s;
+    for (const auto& b : bodies) s += "-" + b;
+    const auto start = std::chrono::steady_clock::now();
+    reduce(rad2, s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(30));
+
+    std::vector<std::string> canonical;
+    for (const auto& b : bodies) canonical.push_back("sC1*" + b.substr(0, b.size() - 4));
+    std::sort(canonical.begin(), canonical.end(), std::greater<>());
+    std::string want;
+    for (const auto& b : canonical) want += "-" + b;
+    EXPECT_EQ(s, want);
 }
 
 TEST(AlgebraSums, AddExprAndSubtract) {

@@ -52,7 +52,7 @@ TEST(AlgebraScan, GetfactorWalksFactorsWithoutSignOrStar) {
 }
 
 TEST(AlgebraScan, CountsStripAndNegate) {
-    EXPECT_EQ(count_char("+sC1*sC2*GO", 's'), 2u);
+    EXPECT_EQ(count_char("+sCPI*sCMU*GO", 's'), 2u);  // the power of s
     EXPECT_EQ(count_char("", '+'), 0u);
     EXPECT_EQ(count_terms("+A-B*C+D"), 3u);
     EXPECT_EQ(count_terms(""), 0u);

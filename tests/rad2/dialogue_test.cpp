@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/stages.h"
+#include "rad2/rad2.h"
 #include "rad2/scripted_console.h"
 #include "support/run_tarvel.h"
 
@@ -215,6 +216,47 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
         EXPECT_EQ(r.output.find("End of input"), std::string::npos) << r.output;
         // Hand-off, determinant, request and side files are all gone.
         EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.dat", "rc.mtx"}));
+    }
+}
+
+TEST(Rad2Dialogue, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
+    struct Case {
+        std::string input_file, answers, message;
+    } cases[] = {
+        {"rc.mtx", "rc\nrc.mtx\n", "\n\nOutput file is the input file: rc.mtx (RAD2 : detiofil)\n"},
+        {"rc.mtx", "rc\n\nn\nn\ny\nrc.mtx\n", "\n\nOutput file is the input file: rc.mtx (RAD2 : inform)\n"},
+        // A matrix file named .dat would be its own data file.
+        {"rc.dat", "rc.dat\n\nn\nn\nn\n", "\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write(c.input_file, rc_mtx);
+        RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, c.answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(names_of(r), std::vector<std::string>{c.input_file}) << c.answers;
+        EXPECT_EQ(r.files[c.input_file], rc_mtx);
+    }
+}
+
+TEST(RequestNamePrompt, ProposalAndAnswers) {
+    struct Case {
+        std::string name, ext, answers, want, printed;
+    } cases[] = {
+        {"amp.mtx", ".err", "\n", "amp.err", "\nERROR ANALYSIS FILE NAME [amp.err] : "},
+        {"amp", ".fun", "\n", "amp.fun", "\nFILTER FUNCTION FILE NAME [amp.fun] : "},
+        {"a.b.dat", ".fun", "mine\n", "mine", "\nFILTER FUNCTION FILE NAME [a.b.fun] : "},
+        // A name starting with a blank, a dot or a backslash is asked again.
+        {"amp.mtx", ".fun", " x\n.x\n\\x\n\n", "amp.fun",
+         "\nFILTER FUNCTION FILE NAME [amp.fun] : "
+         "\nFILTER FUNCTION FILE NAME [amp.fun] : "
+         "\nFILTER FUNCTION FILE NAME [amp.fun] : "
+         "\nFILTER FUNCTION FILE NAME [amp.fun] : "},
+    };
+    for (const auto& c : cases) {
+        tarvel_test::ScriptedConsole console(c.answers);
+        EXPECT_EQ(tarvel::request_name_prompt(c.name, c.ext), c.want) << c.answers;
+        EXPECT_EQ(console.printed(), c.printed);
     }
 }
 
