@@ -92,7 +92,7 @@ bool has_ac(std::string_view rest);
 
 // The element kinds, in the order the name is tested.
 enum class Kind {
-    end, comment, subckt, resistor, diode, capacitor, inductor, current_source,
+    comment, subckt, resistor, diode, capacitor, inductor, current_source,
     voltage_source, nullor, opamp, transformer, bipolar, mos, fet, vcvs, ccvs,
     cccs, vccs, ota, vsc, ignored
 };
