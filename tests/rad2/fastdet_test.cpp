@@ -15,6 +15,8 @@
 
 #include "driver/fatal.h"
 #include "rad2/rad2.h"
+#include "support/run_tarvel.h"
+#include "vuv1/vuv1.h"
 
 namespace {
 
@@ -482,6 +484,55 @@ TEST(FastDet, MemoryLimitEndsWithTheMessage) {
     tarvel::FastDetStats stats;
     tarvel::fast_determinant(conductance_ladder(12), false, {}, &stats);
     EXPECT_GT(stats.peak_bytes, tight.memory_limit);
+}
+
+// Example circuits through the netlist reader and the loader: the
+// denominator and every numerator agree with the transversal expansion.
+struct LoadedCircuit {
+    SymMatrix y;
+    std::vector<std::string> source;
+    bool error_analysis = false;
+};
+
+LoadedCircuit load_circuit(const std::string& netlist) {
+    tarvel::vuv1::Vuv1 run;
+    std::string mtx = tarvel::vuv1::netlist_to_matrix(netlist, run);
+    tarvel_test::TempDir dir;
+    tarvel::Rad2 r;
+    r.input_name = "c.mtx";
+    r.data_name = dir.path + "/c.dat";
+    r.error_analysis = run.nonideal_flag ? 1 : 0;
+    r.ctx.error_analysis = run.nonideal_flag;
+    r.input = fmemopen(mtx.data(), mtx.size(), "r");
+    tarvel::getdata(r);
+    if (r.data) std::fclose(r.data);
+    return {r.Y, r.I, run.nonideal_flag};
+}
+
+TEST(FastDet, ExampleCircuitsMatchTheReference) {
+    const std::vector<std::pair<std::string, std::string>> circuits = {
+        {"rc ladder", "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 1K\nC2 3 0 1N\nR3 3 4 1K\nC3 4 0 1N\n.END\n"},
+        {"sallen-key with finite gbp",
+         "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXNOA1 3 4 4\n"
+         "R3 4 5 10K\nR4 5 6 10K\nC3 5 7 1N\nC4 6 0 1N\nXNOA2 6 7 7\n.END\n"},
+        {"sallen-key ideal", "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXOA1 3 4 4\n.END\n"},
+        {"bipolar pair", "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
+                         "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
+        {"mos stage", "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
+        {"inverting amplifier with a controlled source",
+         "INV\nV1 1 0 AC 1\nR1 1 2 1K\nR2 2 3 10K\nXNOA1 0 2 3\nG1 4 0 3 0\nRL 4 0 1K\n.END\n"},
+    };
+    for (const auto& [what, netlist] : circuits) {
+        const LoadedCircuit c = load_circuit(netlist);
+        const std::size_t n = c.y.size();
+        ASSERT_GT(n, 1u) << what;
+        EXPECT_EQ(tarvel::fast_determinant(c.y, c.error_analysis), reference(c.y, c.error_analysis)) << what;
+        for (std::size_t k = 0; k < n; ++k) {
+            const SymMatrix yk = with_column(c.y, k, c.source);
+            EXPECT_EQ(tarvel::fast_determinant(yk, c.error_analysis), reference(yk, c.error_analysis))
+                << what << ", numerator " << k;
+        }
+    }
 }
 
 }  // namespace
