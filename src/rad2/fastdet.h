@@ -2,10 +2,11 @@
 //
 // fast_determinant gives exactly the string of the transversal expansion
 // followed by reduce (expand_det_reference, rad2.h), which forms every
-// product as text: factors are interned as small integers, terms collected
-// with integer coefficients, minors memoised by row set while the matrix is
-// expanded column by column (Laplace), and the canonical text is written
-// once at the end.
+// product as text. Here factors are interned as small integers, a term is
+// its packed factor list with an integer coefficient, minors are memoised by
+// row set while the matrix is expanded column by column (Laplace) and kept in
+// canonical order, so that each new minor is a merge of sorted streams; the
+// text is written once at the end.
 //
 // Entries are expression strings as loaded: y[row][col], "+0" for zero.
 // With error_analysis set, products of two or more k-bearing terms are
@@ -23,8 +24,8 @@ namespace tarvel {
 using SymMatrix = std::vector<std::vector<std::string>>;
 
 struct FastDetOptions {
-    // Working-memory budget in bytes; 0 takes three quarters of the
-    // memory free when the expansion starts. Beyond it the run ends with RAD2's
+    // Working-memory budget in bytes; 0 takes three quarters of the memory
+    // free when the expansion starts. Beyond it the run ends with RAD2's
     // "Out of memory" message instead of thrashing.
     std::size_t memory_limit = 0;
     // Start with 128-bit coefficients (normally taken only after 64-bit
