@@ -9,6 +9,7 @@
 // Prints one line per circuit: n, terms and characters of the denominator,
 // seconds and peak resident memory of the reference and of the engine, the
 // time to write the text to a file, and whether both gave the same string.
+// With ENGINE_BENCH_STATS set, the engine's own counts go to stderr too.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
