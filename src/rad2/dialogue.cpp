@@ -1,0 +1,235 @@
+// The RAD2 stage: its entry, the option dialogue, the order of the run and
+// the files it opens, closes and removes.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+
+#include "driver/console.h"
+#include "driver/fatal.h"
+#include "driver/handoff.h"
+#include "driver/platform.h"
+#include "driver/stage_guard.h"
+#include "driver/stages.h"
+#include "rad2/rad2.h"
+#include "rad2/solve.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::string_view rad2_tag = "RAD2";
+
+// The error-analysis indicator that begins a data file.
+int indicator_of(const Rad2& r, const std::string& first_line, std::string_view routine) {
+    if (first_line.empty() || !std::isdigit(static_cast<unsigned char>(first_line[0])))
+        fail("\n\nNot a data file: " + r.input_name + " (RAD2 : " + std::string(routine) + ")\n");
+    return first_line[0] - '0';
+}
+
+void form_denominator(Rad2& r) {
+    if (r.result[0]) return;
+    std::fputs("\nProcessing: Denominator...", stdout);
+    std::fflush(stdout);
+    cramer_det(r, -1);
+    std::fputs("Done\n", stdout);
+}
+
+}  // namespace
+
+void open_file(FILE*& stream, const std::string& name, const char* mode) {
+    stream = std::fopen(name.c_str(), mode);
+    if (!stream) cannot_open(name, rad2_tag, "open_file");
+}
+
+void abort_rad2() { abort_now(); }
+
+void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
+    struct stat in {}, out {};
+    if (stat(r.input_name.c_str(), &in) != 0 || stat(name.c_str(), &out) != 0) return;
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) + ")\n");
+}
+
+std::string request_name_prompt(const std::string& name, const std::string& extension) {
+    size_t dot = name.rfind('.');
+    std::string proposal = (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+    const char* format = extension == ".err" ? "\nERROR ANALYSIS FILE NAME [%s] : "
+                                             : "\nFILTER FUNCTION FILE NAME [%s] : ";
+    return output_file_prompt(format, proposal, rad2_tag, "inform");
+}
+
+void detiofil(Rad2& r) {
+    if (r.system_mode || r.data_file_mode) {
+        r.error_analysis = 0;
+        const bool sys = r.system_mode;
+        std::fputs(sys ? "\nSystem Mode\n" : "\nData File Mode\n", stdout);
+        r.input_name = input_file_prompt(sys ? "\n\nINPUT FILE NAME [.mtx] : "
+                                             : "\n\nINPUT FILE NAME [.dat] : ",
+                                         sys ? ".mtx" : ".dat", false, rad2_tag, "detiofil");
+        r.base_name = strip_extension(r.input_name);
+        if (r.data_file_mode) {
+            FILE* f = nullptr;
+            open_file(f, r.input_name, "r");
+            std::string line;
+            rad2_read_line(f, line);
+            std::fclose(f);
+            r.error_analysis = indicator_of(r, line, "detiofil");
+        }
+    } else {
+        auto a = handoff_read_a(r.handoff_name);
+        if (!a) cannot_open(r.handoff_name, rad2_tag, "detiofil");
+        std::remove(r.handoff_name.c_str());
+        r.input_name = a->matrix_name;
+        r.error_analysis = a->indicator;
+        // The matrix file VUV1 left is temporary: the abort path removes it too.
+        abort_register(slot_input, r.input_name);
+        const std::string_view ext = ".mtx";
+        if (r.input_name.size() >= ext.size() &&
+            r.input_name.compare(r.input_name.size() - ext.size(), ext.size(), ext) == 0)
+            r.base_name = r.input_name.substr(0, r.input_name.size() - ext.size());
+        else
+            r.base_name = strip_extension(r.input_name);
+    }
+    r.ctx.error_analysis = r.error_analysis != 0;
+    r.data_name = r.data_file_mode ? r.input_name : r.base_name + ".dat";
+
+    if (r.error_analysis == 0) {
+        std::string answer;
+        for (;;) {
+            std::printf("\nOUTPUT FILENAME [%s.det] : ", r.base_name.c_str());
+            answer = ask_line(rad2_tag, "detiofil");
+            if (answer.empty() || answer[0] != '?') break;
+            show_help();
+        }
+        r.det_name = answer.empty() ? r.base_name + ".det" : answer;
+        // Checked before the abort path learns the name: it must never remove the input.
+        refuse_input_as_output(r, r.det_name, "detiofil");
+        abort_register(slot_det, r.det_name);
+    }
+    r.input_copy = r.input_name;
+}
+
+void inform(Rad2& r) {
+    detiofil(r);
+    open_file(r.input, r.input_name, "r");
+    if (r.data_file_mode) {
+        std::string line;
+        rad2_read_line(r.input, line);
+        r.error_analysis = indicator_of(r, line, "inform");
+        r.ctx.error_analysis = r.error_analysis != 0;
+    }
+
+    if (r.error_analysis == 0)
+        r.sort_by_variable = yes_no("\nDeterminant string sorted according to orders of some variable",
+                                    rad2_tag, "inform");
+    if (r.sort_by_variable) {
+        // An answer without a word would leave nothing to sort by: ask again.
+        do {
+            std::fputs("\nEnter variable to sort by : ", stdout);
+            std::string answer = ask_line(rad2_tag, "inform");
+            size_t b = answer.find_first_not_of(" \t");
+            r.sort_variable.clear();
+            if (b != std::string::npos)
+                r.sort_variable = answer.substr(b, answer.find_first_of(" \t", b) - b);
+        } while (r.sort_variable.empty());
+        for (char& c : r.sort_variable)
+            if (std::islower(static_cast<unsigned char>(c)))
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+
+    r.numeric = yes_no("\nNumerical evaluation of the results", rad2_tag, "inform");
+    if (r.numeric && yes_no("\nDiscard terms if their magnitude falls below a threshold", rad2_tag, "inform")) {
+        do {
+            std::fputs("\nEnter the threshold factor (between 0 and 1) : ", stdout);
+            std::string answer = ask_line(rad2_tag, "inform");
+            std::sscanf(answer.c_str(), "%lf", &r.threshold);
+        } while (!(r.threshold > 0.0 && r.threshold < 1.0));
+    }
+
+    if (r.error_analysis != 0) {
+        r.request_name = request_name_prompt(r.input_name, ".err");
+        refuse_input_as_output(r, r.request_name, "inform");
+        abort_register(slot_request, r.request_name);
+        if (!handoff_write_request(r.handoff_name, 2, r.request_name))
+            fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
+        open_file(r.request, r.request_name, "w");
+    }
+    if (r.error_analysis == 0) open_file(r.det, r.det_name, "w");
+    if (r.error_analysis == 0) {
+        r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
+        if (r.filter_request) {
+            r.request_name = request_name_prompt(r.input_name, ".fun");
+            refuse_input_as_output(r, r.request_name, "inform");
+            abort_register(slot_request, r.request_name);
+            if (!handoff_write_request(r.handoff_name, 1, r.request_name))
+                fail("Can not open file: " + r.handoff_name + " (DED 2 : inform)\n");
+            open_file(r.request, r.request_name, "w");
+            r.side_name = temp_name("rs");
+            abort_register(slot_side, r.side_name);
+            open_file(r.side, r.side_name, "w");
+        }
+    }
+}
+
+void run_analysis(Rad2& r) {
+    inform(r);
+    getdata(r);
+    if (!r.system_mode && !r.data_file_mode) std::remove(r.input_copy.c_str());
+    if (r.error_analysis == 0) print_matrix(r);
+    if (r.request_pending()) write_request_head(r);
+    if (r.data_file_mode) {
+        read_determinants(r);
+        std::fclose(r.input);
+        r.input = nullptr;
+        open_file(r.data, r.data_name, "a");
+    }
+    if (r.error_analysis != 0) {
+        form_denominator(r);
+    } else if (yes_no("\nSolve for a variable or expression", rad2_tag, "run_analysis")) {
+        solve_dialogue(r);
+    } else if (r.filter_request) {
+        form_denominator(r);
+    }
+    if (r.error_analysis == 0 && r.det) {
+        std::fclose(r.det);
+        r.det = nullptr;
+    }
+    if (r.request_pending()) close_request(r);
+    if (r.numeric && r.request_pending() && !handoff_append_values(r.handoff_name, r.values))
+        cannot_open(r.handoff_name, rad2_tag, "open_file");
+    if (r.data) {
+        std::fclose(r.data);
+        r.data = nullptr;
+    }
+}
+
+int rad2_main(int argc, char** argv) {
+    abort_reset();
+    abort_install(true);
+    Rad2 r;
+    int next = 1;
+    if (argc > 2 && std::strcmp(argv[1], "-s") == 0) {
+        r.system_mode = true;
+        next = 2;
+    } else if (argc > 2 && std::strcmp(argv[1], "-d") == 0) {
+        r.data_file_mode = true;
+        next = 2;
+    }
+    if (next < argc) r.handoff_name = argv[next];
+    abort_register(slot_handoff, r.handoff_name);
+    guard_stage([&] {
+        try {
+            run_analysis(r);
+        } catch (const std::bad_alloc&) {
+            out_of_memory(rad2_tag, "mem_check");
+        }
+    });
+    // The run is complete: nothing of it may be removed any more.
+    abort_reset();
+    return 0;
+}
+
+}  // namespace tarvel

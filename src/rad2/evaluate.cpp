@@ -1,0 +1,133 @@
+#include "rad2/evaluate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "rad2/equation.h"
+
+namespace tarvel {
+
+namespace {
+
+// A whole number becomes a sum of unit terms; numbers beyond this are refused
+// rather than spelled out in millions of terms.
+constexpr size_t max_whole_number = 32767;
+
+std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalState& state);
+
+bool is_unknown_name(const std::string& part) {
+    return !part.empty() && part[0] == 'V' &&
+           std::all_of(part.begin() + 1, part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& state) {
+    bool minus = false;
+    if (!part.empty() && (part[0] == '+' || part[0] == '-' || part[0] == '*' || part[0] == '/')) {
+        minus = part[0] == '-';
+        part.erase(0, 1);
+    }
+    // An operand with nothing in it ("V1+", "V1*") is no equation.
+    if (part.empty()) return std::nullopt;
+    for (size_t i = 0; i < part.size(); ++i) {
+        if (i == 0 && part[i] == 's') continue;  // the complex frequency of sC1
+        part[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
+    }
+    std::optional<Rational> result;
+    if (part.find_first_of("(){}[],+*-/.=") != std::string::npos) {
+        auto rewritten = vdiff_form(part);
+        if (!rewritten) return std::nullopt;
+        result = eval_text(*rewritten, mode, state);
+        if (!result) return std::nullopt;
+    } else if (is_unknown_name(part)) {
+        const auto& names = state.source.unknowns;
+        auto it = std::find(names.begin(), names.end(), part);
+        if (it == names.end()) {
+            if (state.message.empty()) state.message = part + " doesn't exist";
+            return std::nullopt;
+        }
+        if (mode == EvalMode::compute) {
+            const int k = static_cast<int>(it - names.begin());
+            std::string num = state.source.numerator(k);
+            result = Rational{std::move(num), state.source.denominator()};
+        } else {
+            result = Rational{"+" + part, "+1"};
+        }
+    } else if (std::all_of(part.begin(), part.end(),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        size_t first = part.find_first_not_of('0');
+        std::string digits = first == std::string::npos ? "0" : part.substr(first);
+        if (digits.size() > 5 || std::stoul(digits) > max_whole_number) return std::nullopt;
+        const size_t n = std::stoul(digits);
+        std::string num;
+        for (size_t i = 0; i < n; ++i) num += "+1";
+        result = Rational{n == 0 ? "+0" : num, "+1"};
+    } else {
+        result = Rational{"+" + part, "+1"};
+    }
+    if (minus) negate(result->num);
+    return result;
+}
+
+std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalState& state) {
+    auto node = parse_equation(text);
+    if (!node) return std::nullopt;
+    std::optional<Rational> result;
+    if (node->op == '1') {
+        result = eval_leaf(node->parts[0], mode, state);
+    } else {
+        for (size_t i = 0; i < node->parts.size(); ++i) {
+            auto part = eval_text(node->parts[i], mode, state);
+            if (!part) return std::nullopt;
+            if (node->part_negated[i]) negate(part->num);
+            if (i == 0) {
+                result = std::move(part);
+                continue;
+            }
+            switch (node->op) {
+                case '+': result = add_ration(state.alg, &*result, &*part); break;
+                case '*': result = mul_ration(state.alg, &*result, &*part); break;
+                default:
+                    result = div_ration(state.alg, &*result, &*part);
+                    if (is_zero(result->den) && state.message.empty())
+                        state.message = "Divided by 0 in [ " + text + " ]";
+                    break;
+            }
+        }
+    }
+    if (result && node->negated) negate(result->num);
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> vdiff_form(const std::string& part) {
+    if (part.find_first_of("{}[]+*-/.=") != std::string::npos) return std::nullopt;
+    if (std::count(part.begin(), part.end(), ',') >= 2 || std::count(part.begin(), part.end(), '(') >= 2 ||
+        std::count(part.begin(), part.end(), ')') >= 2)
+        return std::nullopt;
+    if (part.empty() || part[0] != 'V') return std::nullopt;
+    const size_t open = part.find('(');
+    if (open != std::string::npos && part.find(')', open) == std::string::npos) return std::nullopt;
+    std::string out;
+    for (char c : part) {
+        if (c == '(' || c == ')') continue;
+        if (c == ',') out += "-V";
+        else out += c;
+    }
+    return out;
+}
+
+std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, EvalState& state) {
+    std::erase(text, ' ');
+    if (!parse_equation(text)) return std::nullopt;  // syntax error: no message
+    if (mode == EvalMode::compute && !state.source.has_denominator()) {
+        std::printf("\nProcessing: Denominator...");
+        std::fflush(stdout);
+        state.source.denominator();
+        std::printf("Done\n");
+    }
+    return eval_text(text, mode, state);
+}
+
+}  // namespace tarvel

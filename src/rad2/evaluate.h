@@ -1,0 +1,41 @@
+// Evaluation of a parsed equation into a rational expression by Cramer's
+// rule: an unknown Vk stands for its numerator over the circuit determinant.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "algebra/algebra.h"
+
+namespace tarvel {
+
+enum class EvalMode { validate, compute };
+
+// What the evaluator needs from the solver. The determinant callbacks form a
+// result once and hand back the stored string afterwards.
+struct EquationSource {
+    std::vector<std::string> unknowns;                  // V1 .. Vn, without signs
+    std::function<bool()> has_denominator;               // slot 0 filled?
+    std::function<const std::string&()> denominator;     // slot 0, formed on demand
+    std::function<const std::string&(int)> numerator;    // slot k + 1 for unknown k (0-based)
+};
+
+struct EvalState {
+    const AlgebraContext& alg;
+    EquationSource& source;
+    std::string message;  // first failure with a text of its own; the caller empties it
+};
+
+// Removes the blanks of `text` in place and evaluates it. nullopt when it
+// cannot be evaluated; a result with a message (division by zero) counts as
+// failed for the caller. In compute mode the circuit determinant is formed
+// first when it is missing.
+std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, EvalState& state);
+
+// Node-voltage difference V(a,b) -> "Va-Vb", V(a) -> "Va"; nullopt when the
+// text is no such form.
+std::optional<std::string> vdiff_form(const std::string& part);
+
+}  // namespace tarvel

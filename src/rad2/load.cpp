@@ -1,0 +1,239 @@
+// Matrix loading: reads the matrix file (or the matrix section of a data
+// file) into the system Y*V = I and copies what it reads into the data file.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "driver/fatal.h"
+#include "rad2/rad2.h"
+
+namespace tarvel {
+
+namespace {
+
+[[noreturn]] void ends_early(const Rad2& r) {
+    fail("\n\nUnexpected end of file: " + r.input_name + " (RAD2 : getdata)\n");
+}
+
+void copy_out(Rad2& r, std::string_view text) {
+    if (r.data) std::fwrite(text.data(), 1, text.size(), r.data);
+}
+
+// The size is the first run of digits of the size line, read whole.
+bool size_from_line(std::string_view line, size_t& n) {
+    size_t i = 0;
+    while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size()) return false;
+    n = 0;
+    for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
+        // A size this large cannot be backed by the file; it ends early anyway.
+        if (n > 100000000) break;
+        n = n * 10 + static_cast<size_t>(line[i] - '0');
+    }
+    return true;
+}
+
+// A whole word that is a decimal integer with an optional sign.
+bool parse_int(const std::string& word, long& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(word.c_str(), &end, 10);
+    return errno == 0 && end == word.c_str() + word.size();
+}
+
+}  // namespace
+
+bool rad2_read_line(FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+bool rad2_read_word(FILE* in, std::string& word) {
+    word.clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+        word += static_cast<char>(c);
+        c = std::fgetc(in);
+    }
+    if (c != EOF) std::ungetc(c, in);
+    return !word.empty();
+}
+
+bool blank_line(std::string_view line) {
+    for (unsigned char c : line)
+        if (std::isalnum(c)) return false;
+    return true;
+}
+
+void normalize_entry(std::string& entry) {
+    strip_char(entry, ' ');
+    if (entry.empty() || (entry[0] != '+' && entry[0] != '-')) entry.insert(entry.begin(), '+');
+    for (size_t i = 1; i < entry.size(); ++i) {
+        char& c = entry[i];
+        if (c == 's') {
+            // Only the s right after a sign is the complex frequency.
+            if (entry[i - 1] != '+' && entry[i - 1] != '-') c = 'S';
+        } else if (c != 'k' && std::islower(static_cast<unsigned char>(c))) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+}
+
+void alloc_matrix(Rad2& r, size_t n) {
+    try {
+        r.n = n;
+        r.Y.assign(n, std::vector<std::string>(n));
+        r.Y_count.assign(n, std::vector<size_t>(n, 0));
+        r.saved_count.assign(n, std::vector<size_t>(n, 0));
+        r.I_count.assign(n, 0);
+        r.perm.assign(n, PermRecord{});
+        for (size_t i = 0; i < n; ++i) r.perm[i].col = static_cast<int>(i);
+        r.saved_column.assign(n, std::string());
+        r.I.assign(n, std::string());
+        r.V.assign(n, std::string());
+        r.I_flag.assign(n, 0);
+        r.V_flag.assign(n, 0);
+        r.result.assign(n + 2, std::nullopt);
+        r.Y_flag.assign(n, std::vector<char>(n, 0));
+    } catch (const std::bad_alloc&) {
+        out_of_memory("RAD2", "mem_check");
+    } catch (const std::length_error&) {
+        out_of_memory("RAD2", "mem_check");
+    }
+}
+
+size_t getdata(Rad2& r) {
+    FILE* in = r.input;
+    if (!r.data_file_mode) {
+        refuse_input_as_output(r, r.data_name, "getdata");
+        open_file(r.data, r.data_name, "w");
+        std::fprintf(r.data, "%d\n", r.error_analysis);
+    }
+
+    // Title and comment: the first "*" line is the comment, further ones are
+    // skipped, the first other line is the title.
+    r.comment.clear();
+    std::string line;
+    if (!rad2_read_line(in, r.title)) ends_early(r);
+    copy_out(r, r.title);
+    if (r.title[0] == '*') r.comment = r.title;
+    while (r.title[0] == '*') {
+        if (!rad2_read_line(in, r.title)) ends_early(r);
+        copy_out(r, r.title);
+    }
+
+    // Size line: the first line holding a letter or a digit.
+    do {
+        if (!rad2_read_line(in, line))
+            fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
+        copy_out(r, line);
+    } while (blank_line(line));
+    size_t n = 0;
+    if (!size_from_line(line, n)) fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
+    if (n == 0) fail("\n\nMatrix size is zero in input file: " + r.input_name + " (RAD2 : getdata)\n");
+
+    // The tokens are read before the matrix is allocated, so a size line that
+    // promises more than the file holds ends here instead of reserving it.
+    std::string word;
+    std::vector<std::string> source, entries, names;
+    for (size_t i = 0; i < n; ++i) {
+        if (!rad2_read_word(in, word)) ends_early(r);
+        copy_out(r, word);
+        copy_out(r, "\n");
+        source.push_back(word);
+    }
+    copy_out(r, "\n");
+    for (size_t k = 0; k < n; ++k) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!rad2_read_word(in, word)) ends_early(r);
+            copy_out(r, word);
+            copy_out(r, "\n");
+            entries.push_back(word);
+        }
+        copy_out(r, "\n");
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!rad2_read_word(in, word)) ends_early(r);
+        copy_out(r, word);
+        copy_out(r, "\n");
+        names.push_back(word);
+    }
+
+    alloc_matrix(r, n);
+    for (size_t i = 0; i < n; ++i) {
+        r.I[i] = std::move(source[i]);
+        r.I_flag[i] = 0;
+        normalize_entry(r.I[i]);
+        r.I_count[i] = count_terms(r.I[i]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        for (size_t i = 0; i < n; ++i) {
+            std::string& e = entries[k * n + i];
+            r.Y_flag[i][k] = 0;
+            reduce(r.ctx, e);
+            r.Y[i][k] = std::move(e);
+            normalize_entry(r.Y[i][k]);
+            r.Y_count[i][k] = count_terms(r.Y[i][k]);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        r.V[i] = std::move(names[i]);
+        r.V_flag[i] = 0;
+        normalize_entry(r.V[i]);
+    }
+
+    // Numeric values: a count, then a name and a value word per line.
+    r.values.clear();
+    if (!rad2_read_word(in, word)) {
+        // No value section. The data file still gets its count, so that it
+        // reads back with its determinant records after it.
+        copy_out(r, "0\n");
+    } else {
+        long count = 0;
+        if (!parse_int(word, count) || count < 0)
+            fail("\n\nInvalid number of values in file: " + r.input_name + " (RAD2 : getdata)\n");
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%ld\n", count);
+        copy_out(r, buf);
+        std::string name, value;
+        for (long c = 0; c < count; ++c) {
+            if (!rad2_read_word(in, name) || !rad2_read_word(in, value)) ends_early(r);
+            std::string stored = name;
+            normalize_entry(stored);
+            stored.erase(0, 1);
+            if (value == "NV") {
+                if (r.numeric) {
+                    double v = ask_value(name, Stage::rad2);
+                    if (r.data) std::fprintf(r.data, "%s %g\n", name.c_str(), v);
+                    r.values.push_back({stored, v});
+                } else if (r.data) {
+                    std::fprintf(r.data, "%s NV\n", name.c_str());
+                }
+            } else {
+                if (r.data) std::fprintf(r.data, "%s %s\n", name.c_str(), value.c_str());
+                double v = 0.0;
+                std::sscanf(value.c_str(), "%lf", &v);
+                r.values.push_back({stored, v});
+            }
+        }
+    }
+
+    if (!r.data_file_mode) {
+        std::fclose(r.input);
+        r.input = nullptr;
+    }
+    return n;
+}
+
+}  // namespace tarvel

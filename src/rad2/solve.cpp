@@ -1,0 +1,129 @@
+#include "rad2/solve.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "rad2/approx.h"
+#include "rad2/evaluate.h"
+#include "rad2/sorting.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr std::string_view rad2_tag = "RAD2";
+
+const char* const rule = "\n************************************************\n\n";
+
+// The evaluator's view of the run: unknowns by name, and the result table,
+// whose slots are formed once by Cramer's rule on first use.
+EquationSource make_source(Rad2& r) {
+    EquationSource src;
+    for (const auto& v : r.V) src.unknowns.push_back(v.empty() ? v : v.substr(1));
+    src.has_denominator = [&r] { return r.result[0].has_value(); };
+    src.denominator = [&r]() -> const std::string& { return cramer_det(r, -1); };
+    src.numerator = [&r](int k) -> const std::string& { return cramer_det(r, k); };
+    return src;
+}
+
+std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
+    std::printf("\nAvailable Unknowns:\n");
+    for (const auto& name : src.unknowns) std::printf("%s ", name.c_str());
+    if (r.comment.size() > 5)
+        std::printf("\n\n%s", r.comment.c_str());
+    else
+        std::printf("\n\nIgnore nodes %d and higher if present. They are used for internal numbering.\n",
+                    static_cast<int>(r.n + 1));
+    std::printf("\nValid Operators: +, -, *, /, ( ), { }, [ ]\n");
+    std::vector<std::string> equations;
+    EvalState check{r.ctx, src, {}};
+    do {
+        std::printf("\nEquation: ");
+        std::string text = ask_line(rad2_tag, "solve_dialogue");
+        check.message.clear();
+        if (evaluate_equation(text, EvalMode::validate, check)) {
+            equations.push_back(text);
+        } else {
+            if (check.message.empty()) check.message = text;
+            std::printf("\nError in Equation : %s\n", check.message.c_str());
+        }
+    } while (yes_no("\nSolve for another variable or expression", rad2_tag, "solve_dialogue"));
+    return equations;
+}
+
+// Records of the exact result for the filter stage: results over the circuit
+// determinant go to the first section, all others (denominator first) to the
+// side file that becomes the second section.
+void write_request_records(Rad2& r, const std::string& label, const Rational& result) {
+    if (!r.request_pending()) return;
+    if (r.result[0] && result.den == *r.result[0]) {
+        if (r.request) write_labelled(r.ctx, r.request, label, result.num);
+    } else if (r.side) {
+        write_labelled(r.ctx, r.side, label, result.den);
+        write_labelled(r.ctx, r.side, label, result.num);
+    }
+}
+
+void report_part(Rad2& r, const char* heading, const std::string& label, std::string& expr) {
+    std::fprintf(r.det, "%s%s\n", heading, label.c_str());
+    sort_terms(r.ctx, r.det, expr, r.sort_by_variable, r.sort_variable);
+    if (r.numeric && expr.find('k') == std::string::npos) print_numeric(r.det, expr, r.values);
+}
+
+void process_equation(Rad2& r, EquationSource& src, const std::string& equation) {
+    std::printf("\nProcessing: %s...", equation.c_str());
+    std::fflush(stdout);
+    const std::string label = equation;
+    std::string text = equation;
+    EvalState state{r.ctx, src, {}};
+    auto result = evaluate_equation(text, EvalMode::compute, state);
+    if (!result) {
+        std::printf("\nError : %s", label.c_str());
+        std::printf("Done...Error\n");
+        return;
+    }
+    if (!state.message.empty()) {
+        if (r.det) {
+            std::fprintf(r.det, "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
+            std::fprintf(r.det, "\t%s\n", state.message.c_str());
+            std::fputs(rule, r.det);
+        }
+        std::printf("Done...Error\n");
+        return;
+    }
+    // Products and sums of the rational operations may come back unreduced;
+    // the canonical text is what the request records and the approximation
+    // must see, so that terms that cancel never get judged one by one.
+    reduce(r.ctx, result->num);
+    reduce(r.ctx, result->den);
+    write_request_records(r, label, *result);
+    if (r.threshold != 0.0) {
+        result->num = approximate(r.ctx, result->num, r.threshold, r.values);
+        result->den = approximate(r.ctx, result->den, r.threshold, r.values);
+    }
+    cancel_common(r.ctx, result->num, result->den);
+    if (r.det) {
+        report_part(r, "Numerator of: ", label, result->num);
+        report_part(r, "Denominator of: ", label, result->den);
+    }
+    std::printf("Done\n");
+}
+
+}  // namespace
+
+void solve_dialogue(Rad2& r) {
+    EquationSource src = make_source(r);
+    const std::vector<std::string> equations = collect_equations(r, src);
+    if (!r.result[0]) {
+        std::printf("\nProcessing: Denominator...");
+        std::fflush(stdout);
+        cramer_det(r, -1);
+        std::printf("Done\n");
+    }
+    for (const auto& equation : equations) process_equation(r, src, equation);
+    std::fflush(stdout);
+}
+
+}  // namespace tarvel

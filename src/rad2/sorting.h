@@ -1,0 +1,25 @@
+// Results reported by powers of s (and, on request, of another symbol).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "algebra/algebra.h"
+
+namespace tarvel {
+
+// Writes the terms of `expr` grouped by descending power of s to `out` and
+// rebuilds `expr` in that order; with `by_variable` it lists them a second
+// time grouped by powers of `variable`. Every power found is listed.
+void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bool by_variable,
+                std::string_view variable);
+
+// Occurrences of `variable` in `term`; a run of overlapping matches counts
+// once for a single match, and not at all for two or more.
+int var_power(std::string_view term, std::string_view variable);
+
+// Number of lower-case s characters: the term's power of the complex frequency.
+int s_power(std::string_view term);
+
+}  // namespace tarvel

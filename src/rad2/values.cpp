@@ -1,0 +1,141 @@
+#include "rad2/values.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "driver/console.h"
+
+namespace tarvel {
+
+double read_number(std::string_view text) {
+    // sscanf needs a terminated string; the suffix characters must follow the
+    // number directly (%c does not skip blanks), so "10 k" stays 10.
+    std::string buf(text);
+    double number = 0.0;
+    char c[3] = {'\0', '\0', '\0'};
+    int items = std::sscanf(buf.c_str(), "%lf%c%c%c", &number, &c[0], &c[1], &c[2]);
+    if (items < 2) return items == 1 ? number : 0.0;
+    for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    double factor = 1.0;
+    switch (c[0]) {
+        case 't': factor = 1e12; break;
+        case 'g': factor = 1e9; break;
+        case 'm':
+            if (c[1] == 'e' && c[2] == 'g') factor = 1e6;
+            else if (c[1] == 'i' && c[2] == 'l') factor = 2.54e-5;
+            else factor = 1e-3;
+            break;
+        case 'k': factor = 1e3; break;
+        case 'u': factor = 1e-6; break;
+        case 'n': factor = 1e-9; break;
+        case 'p': factor = 1e-12; break;
+        case 'f': factor = 1e-15; break;
+        default: break;
+    }
+    return number * factor;
+}
+
+double ask_value(std::string_view name, Stage stage) {
+    std::string full(name);
+    std::string rest = full.empty() ? std::string() : full.substr(1);
+    const char* format = "\n\tWhat is the numerical value of %s ? ";
+    const std::string* shown = &full;
+    bool invert = false;
+    // The filter stage has no gain-bandwidth question: its k names are asked
+    // for by their whole name and kept as typed.
+    if (!full.empty() && full[0] == 'k' && stage != Stage::zuz3) {
+        format = "\n\tWhat is the GBP (in Hz) of XNOA%s ? ";
+        shown = &rest;
+        invert = true;
+    } else if (!full.empty() && full[0] == 's') {
+        shown = &rest;
+    } else if (!full.empty() && full[0] == 'G' && (full.size() < 2 || full[1] != 'M')) {
+        format = "\n\tWhat is the numerical value of R%s ? ";
+        shown = &rest;
+        invert = true;
+    }
+    double number = 0.0;
+    do {
+        std::printf(format, shown->c_str());
+        number = read_number(ask_line(stage_name(stage), "ask_value"));
+    } while (number == 0.0);
+    return invert ? 1.0 / number : number;
+}
+
+namespace {
+
+const NamedValue* find_value(const ValueTable& table, std::string_view name) {
+    for (const auto& v : table)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+}  // namespace
+
+double term_value(std::string_view term, ValueTable& table, Stage stage) {
+    // The factors follow the sign; a term given without a sign is read whole.
+    size_t pos = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
+    double product = 1.0;
+    while (pos <= term.size()) {
+        size_t star = term.find('*', pos);
+        if (star == std::string_view::npos) star = term.size();
+        std::string_view factor = term.substr(pos, star - pos);
+        pos = star + 1;
+        if (factor.empty() || factor[0] == '1') continue;  // unit factor
+        // Gain-bandwidth symbols are left out of RAD2's and ZUZ3's values;
+        // the error stage needs them.
+        if (factor[0] == 'k' && stage != Stage::dod4) continue;
+        if (const NamedValue* v = find_value(table, factor)) {
+            product *= v->value;
+            continue;
+        }
+        double value = ask_value(factor, stage);
+        table.push_back({std::string(factor), value});
+        if (stage == Stage::dod4) {
+            // The error stage meets capacitors both as sC1 and as C1.
+            if (factor[0] == 's')
+                table.push_back({std::string(factor.substr(1)), value});
+            else if (factor[0] == 'C')
+                table.push_back({"s" + std::string(factor), value});
+        }
+        product *= value;
+    }
+    return product;
+}
+
+void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
+    if (expr.empty() || expr == "+0" || expr == "-0" || expr == "+1" || expr == "-1") return;
+    std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
+    // Terms arrive grouped by descending power of s; one coefficient per run
+    // of terms with the same power.
+    auto next_term = [&](size_t pos) {
+        size_t end = expr.find_first_of("+-", pos + 1);
+        return end == std::string_view::npos ? expr.size() : end;
+    };
+    auto s_count = [](std::string_view t) {
+        size_t n = 0;
+        for (char ch : t) n += (ch == 's');
+        return n;
+    };
+    size_t pos = 0;
+    while (pos < expr.size()) {
+        size_t end = next_term(pos);
+        std::string_view term = expr.substr(pos, end - pos);
+        size_t power = s_count(term);
+        double sum = 0.0;
+        while (pos < expr.size()) {
+            end = next_term(pos);
+            term = expr.substr(pos, end - pos);
+            if (s_count(term) != power) break;
+            double v = term_value(term, table, Stage::rad2);
+            sum += term[0] == '-' ? -v : v;
+            pos = end;
+        }
+        std::fprintf(out, "%c %6g * s**%d ", sum < 0 ? '-' : '+', std::fabs(sum),
+                     static_cast<int>(power));
+    }
+    std::fputs("\n\n************************************************\n\n", out);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "rad2/evaluate.h"
+#include "rad2/scripted_console.h"
+
+using tarvel::AlgebraContext;
+using tarvel::EquationSource;
+using tarvel::EvalMode;
+using tarvel::EvalState;
+using tarvel::evaluate_equation;
+using tarvel::Rational;
+using tarvel::vdiff_form;
+
+namespace {
+
+const AlgebraContext ctx{tarvel::Stage::rad2, false};
+
+// An eight-unknown circuit whose numerators are the single symbols N1 .. N8
+// over the determinant D; the source counts how often each slot is asked for.
+struct FakeSolver {
+    std::string det = "+D";
+    std::vector<std::string> nums;
+    bool have_det = false;
+    std::map<int, int> numerator_calls;
+    int det_calls = 0;
+    EquationSource source;
+    FakeSolver() {
+        for (int k = 1; k <= 8; ++k) {
+            source.unknowns.push_back("V" + std::to_string(k));
+            nums.push_back("+N" + std::to_string(k));
+        }
+        source.has_denominator = [this] { return have_det; };
+        source.denominator = [this]() -> const std::string& {
+            ++det_calls;
+            have_det = true;
+            return det;
+        };
+        source.numerator = [this](int k) -> const std::string& {
+            ++numerator_calls[k];
+            return nums[static_cast<size_t>(k)];
+        };
+    }
+};
+
+struct Outcome {
+    bool has_result;
+    std::string num, den, message;
+};
+
+Outcome run(FakeSolver& solver, std::string text, EvalMode mode) {
+    EvalState state{ctx, solver.source, {}};
+    tarvel_test::ScriptedConsole console("");
+    auto r = evaluate_equation(text, mode, state);
+    Outcome o{r.has_value(), "", "", state.message};
+    if (r) {
+        // Products may come back unreduced; compare canonical forms.
+        o.num = r->num;
+        o.den = r->den;
+        tarvel::reduce(ctx, o.num);
+        tarvel::reduce(ctx, o.den);
+    }
+    return o;
+}
+
+}  // namespace
+
+TEST(EvaluateEquation, ComputeModeByCramersRule) {
+    struct Case {
+        const char* text;
+        const char* num;
+        const char* den;
+    } cases[] = {
+        {"V3", "+N3", "+D"},
+        {"V2/V1", "+N2", "+N1"},
+        {"V 2 / V 1", "+N2", "+N1"},
+        {"2*V1", "+N1+N1", "+D"},
+        {"-V1", "-N1", "+D"},
+        {"V(2,3)", "-N3+N2", "+D"},
+        {"v(2,3)", "-N3+N2", "+D"},
+        {"V(4)", "+N4", "+D"},
+        {"GM*V2", "+N2*GM", "+D"},
+        {"gm*V2", "+N2*GM", "+D"},
+        {"sC1*V2", "+sC1*N2", "+D"},
+        {"-(V1+V2)", "-N2-N1", "+D"},
+        {"V3-(V1+V2)", "+N3-N2-N1", "+D"},
+        {"[V1+V2]/{V1}", "+N2+N1", "+N1"},
+        {"3", "+1+1+1", "+1"},
+        {"0*V1", "+0", "+D"},
+        {"V1-V1", "+0", "+D"},
+    };
+    for (const auto& c : cases) {
+        FakeSolver solver;
+        Outcome o = run(solver, c.text, EvalMode::compute);
+        ASSERT_TRUE(o.has_result) << c.text;
+        EXPECT_EQ(o.num, c.num) << c.text;
+        EXPECT_EQ(o.den, c.den) << c.text;
+        EXPECT_EQ(o.message, "") << c.text;
+    }
+}
+
+TEST(EvaluateEquation, ValidateModeLetsUnknownsStandForThemselves) {
+    FakeSolver solver;
+    Outcome o = run(solver, "V2/V1", EvalMode::validate);
+    ASSERT_TRUE(o.has_result);
+    EXPECT_EQ(o.num, "+V2");
+    EXPECT_EQ(o.den, "+V1");
+    o = run(solver, "2*V1+V(2,3)", EvalMode::validate);
+    ASSERT_TRUE(o.has_result);
+    EXPECT_EQ(o.num, "-V3+V2+V1+V1");
+    // No determinant is ever formed while checking.
+    EXPECT_EQ(solver.det_calls, 0);
+    EXPECT_TRUE(solver.numerator_calls.empty());
+}
+
+TEST(EvaluateEquation, FailuresAndTheirMessages) {
+    struct Case {
+        const char* text;
+        bool has_result;
+        const char* message;
+    } cases[] = {
+        {"V9", false, "V9 doesn't exist"},
+        {"v9+V1", false, "V9 doesn't exist"},
+        {"V1/0", true, "Divided by 0 in [ V1/0 ]"},
+        {"V1 / (V2-V2)", true, "Divided by 0 in [ V1/(V2-V2) ]"},
+        {"2.5*V1", false, ""},
+        {"V1+*V2", false, ""},
+        {"V1*(V2", false, ""},
+        {"V(2,3,4)", false, ""},
+        {"V((2,3))", false, ""},
+        {"X(2,3)", false, ""},
+        {"V(2", false, ""},
+        {"V1=V2", false, ""},
+        {"V1+", false, ""},
+        {"", false, ""},
+    };
+    for (EvalMode mode : {EvalMode::validate, EvalMode::compute}) {
+        for (const auto& c : cases) {
+            FakeSolver solver;
+            Outcome o = run(solver, c.text, mode);
+            EXPECT_EQ(o.has_result, c.has_result) << c.text;
+            EXPECT_EQ(o.message, c.message) << c.text;
+        }
+    }
+}
+
+TEST(EvaluateEquation, ComputeFormsTheDeterminantFirstAndAsksSlotsPerUse) {
+    FakeSolver solver;
+    EvalState state{ctx, solver.source, {}};
+    std::string text = "V3+V3";
+    tarvel_test::ScriptedConsole console("");
+    auto r = evaluate_equation(text, EvalMode::compute, state);
+    EXPECT_EQ(console.printed(), "\nProcessing: Denominator...Done\n");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->num, "+N3+N3");
+    // The evaluator asks the solver for slot 3 at each use; the solver's
+    // result table forms it only once.
+    EXPECT_EQ(solver.numerator_calls[2], 2);
+    EXPECT_TRUE(solver.have_det);
+    EXPECT_EQ(text, "V3+V3");
+}
+
+TEST(VdiffForm, Rewrites) {
+    struct Case {
+        const char* in;
+        const char* out;  // nullptr: not a node-voltage difference
+    } cases[] = {
+        {"V(2,3)", "V2-V3"}, {"V(4)", "V4"},       {"V(2,3", nullptr}, {"V(2.5)", nullptr},
+        {"V(1,2,3)", nullptr}, {"V((2))", nullptr}, {"W(2,3)", nullptr}, {"V[2,3]", nullptr},
+        {"V)2(", nullptr},   {"V2,3", "V2-V3"},
+    };
+    for (const auto& c : cases) {
+        auto r = vdiff_form(c.in);
+        if (c.out) {
+            ASSERT_TRUE(r.has_value()) << c.in;
+            EXPECT_EQ(*r, c.out) << c.in;
+        } else {
+            EXPECT_FALSE(r.has_value()) << c.in;
+        }
+    }
+}

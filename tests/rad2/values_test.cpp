@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "driver/fatal.h"
+#include "rad2/scripted_console.h"
+#include "rad2/values.h"
+
+using tarvel::ask_value;
+using tarvel::read_number;
+using tarvel::Stage;
+using tarvel::term_value;
+using tarvel::ValueTable;
+using tarvel_test::MemoryFile;
+using tarvel_test::ScriptedConsole;
+
+TEST(ReadNumber, ScaleSuffixes) {
+    struct Case {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"4.7k", 4700},   {"4.7K", 4700},   {"10MEG", 1e7},  {"10meg", 1e7},
+        {"10m", 0.01},    {"2mil", 5.08e-5}, {"1e3k", 1e6},  {"10 k", 10},
+        {"3x", 3},        {"1megohm", 1e6}, {"1mF", 1e-3},   {"2.2k", 2200},
+        {"1t", 1e12},     {"1G", 1e9},      {"1u", 1e-6},    {"47n", 4.7e-8},
+        {"10p", 1e-11},   {"3f", 3e-15},    {"1Meg", 1e6},   {"25", 25},
+        {"  7k", 7000},   {"", 0},          {"abc", 0},      {"-5k", -5000},
+        {"1mi", 1e-3},    {"1me", 1e-3},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(read_number(c.text), c.want, std::fabs(c.want) * 1e-12) << c.text;
+}
+
+TEST(AskValue, QuestionsAndInversions) {
+    struct Case {
+        const char* name;
+        const char* answers;
+        Stage stage;
+        const char* question;
+        double stored;
+    } cases[] = {
+        {"CL", "2.2k\n", Stage::rad2, "\n\tWhat is the numerical value of CL ? ", 2200},
+        {"GPI", "2.2k\n", Stage::rad2, "\n\tWhat is the numerical value of RPI ? ", 1 / 2200.0},
+        {"GM", "0.04\n", Stage::rad2, "\n\tWhat is the numerical value of GM ? ", 0.04},
+        {"k1", "1Meg\n", Stage::rad2, "\n\tWhat is the GBP (in Hz) of XNOA1 ? ", 1e-6},
+        {"k1", "1Meg\n", Stage::dod4, "\n\tWhat is the GBP (in Hz) of XNOA1 ? ", 1e-6},
+        // The filter stage has no gain-bandwidth question.
+        {"k1", "5\n", Stage::zuz3, "\n\tWhat is the numerical value of k1 ? ", 5},
+        {"sC1", "1n\n", Stage::rad2, "\n\tWhat is the numerical value of C1 ? ", 1e-9},
+        {"G2", "10 k\n", Stage::rad2, "\n\tWhat is the numerical value of R2 ? ", 0.1},
+    };
+    for (const auto& c : cases) {
+        ScriptedConsole console(c.answers);
+        double v = ask_value(c.name, c.stage);
+        EXPECT_EQ(console.printed(), c.question) << c.name;
+        EXPECT_NEAR(v, c.stored, c.stored * 1e-12) << c.name;
+    }
+}
+
+TEST(AskValue, ZeroOrNoNumberIsAskedAgain) {
+    ScriptedConsole console("0\nabc\n\n3x\n");
+    EXPECT_EQ(ask_value("R1", Stage::rad2), 3.0);
+    std::string q = "\n\tWhat is the numerical value of R1 ? ";
+    EXPECT_EQ(console.printed(), q + q + q + q);
+}
+
+TEST(AskValue, EndOfInputIsFatalForTheStage) {
+    ScriptedConsole console("0\n");
+    try {
+        ask_value("R1", Stage::zuz3);
+        FAIL() << "no fatal error";
+    } catch (const tarvel::Fatal& f) {
+        EXPECT_EQ(f.message, "\n\nEnd of input. (ZUZ3 : ask_value)\n");
+    }
+}
+
+TEST(TermValue, ProductOfFactorsWithoutSign) {
+    ValueTable table{{"sC1", 1e-9}, {"GM", 0.04}};
+    ScriptedConsole console("");
+    EXPECT_NEAR(term_value("-sC1*GM", table, Stage::rad2), 4e-11, 1e-24);
+    EXPECT_EQ(term_value("+1", table, Stage::rad2), 1.0);
+    // Gain-bandwidth symbols are left out of RAD2's values.
+    EXPECT_NEAR(term_value("+k1*GM", table, Stage::rad2), 0.04, 1e-15);
+    EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(TermValue, MissingFactorIsAskedOnceAndAppended) {
+    ValueTable table{{"GM", 0.04}};
+    ScriptedConsole console("1k\n");
+    EXPECT_NEAR(term_value("+GM*GO", table, Stage::rad2), 0.04e-3, 1e-18);
+    EXPECT_NEAR(term_value("-GO*GO", table, Stage::rad2), 1e-6, 1e-18);  // not asked again
+    EXPECT_EQ(console.printed(), "\n\tWhat is the numerical value of RO ? ");
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1].name, "GO");
+    EXPECT_NEAR(table[1].value, 1e-3, 1e-18);
+}
+
+TEST(TermValue, ErrorStageKeepsKAndRecordsBothCapacitorNames) {
+    ValueTable table;
+    {
+        ScriptedConsole console("1Meg\n2n\n");
+        EXPECT_NEAR(term_value("+k1*sC2", table, Stage::dod4), 1e-6 * 2e-9, 1e-27);
+    }
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].name, "k1");
+    EXPECT_EQ(table[1].name, "sC2");
+    EXPECT_EQ(table[2].name, "C2");
+    EXPECT_EQ(table[2].value, table[1].value);
+    ScriptedConsole again("");  // C2 and sC2 are both known now
+    EXPECT_NEAR(term_value("+C2", table, Stage::dod4), 2e-9, 1e-24);
+}
+
+TEST(PrintNumeric, CoefficientsByPowerOfS) {
+    ValueTable table{{"sC1", 1e-9}, {"G2", 0.001}};
+    MemoryFile out;
+    tarvel::print_numeric(out.get(), "+sC1*G2+1", table);
+    EXPECT_EQ(out.text(),
+              "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n"
+              "+  1e-12 * s**1 +      1 * s**0 \n\n"
+              "************************************************\n\n");
+}
+
+TEST(PrintNumeric, SumsTermsOfOnePowerAndSignsTheCoefficient) {
+    ValueTable table{{"sC1", 1e-9}, {"sC2", 2e-9}, {"GM", 0.04}, {"G1", 0.5}};
+    MemoryFile out;
+    // s**2: 2e-18; s**1: -4e-11 + 0.5e-9 = 4.6e-10; s**0: -0.04 - 0.5
+    tarvel::print_numeric(out.get(), "+sC1*sC2-sC1*GM+sC1*G1-GM-G1", table);
+    EXPECT_EQ(out.text(),
+              "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n"
+              "+  2e-18 * s**2 + 4.6e-10 * s**1 -   0.54 * s**0 \n\n"
+              "************************************************\n\n");
+}
+
+TEST(PrintNumeric, TrivialExpressionsPrintNothing) {
+    ValueTable table;
+    for (const char* e : {"", "+0", "-0", "+1", "-1"}) {
+        MemoryFile out;
+        tarvel::print_numeric(out.get(), e, table);
+        EXPECT_EQ(out.text(), "") << e;
+    }
+}
