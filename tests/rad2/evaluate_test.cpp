@@ -180,3 +180,29 @@ TEST(VdiffForm, Rewrites) {
         }
     }
 }
+
+TEST(EvaluateEquation, ArbitraryTextNeverBreaksTheCheck) {
+    // Short random texts over the characters the parser cares about: every
+    // one is either refused or gives well-formed expression strings.
+    const std::string alphabet = "V1239()[]{}+-*/^,.= sGk";
+    unsigned state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        std::string text;
+        const size_t len = 1 + next() % 12;
+        for (size_t j = 0; j < len; ++j) text += alphabet[next() % alphabet.size()];
+        for (EvalMode mode : {EvalMode::validate, EvalMode::compute}) {
+            FakeSolver solver;
+            Outcome o;
+            ASSERT_NO_THROW(o = run(solver, text, mode)) << text;
+            if (!o.has_result) continue;
+            ASSERT_FALSE(o.num.empty()) << text;
+            ASSERT_FALSE(o.den.empty()) << text;
+            EXPECT_TRUE(o.num[0] == '+' || o.num[0] == '-') << text << " -> " << o.num;
+            EXPECT_TRUE(o.den[0] == '+' || o.den[0] == '-') << text << " -> " << o.den;
+        }
+    }
+}

@@ -189,6 +189,8 @@ cplx evaluate(const std::vector<Term>& terms, const std::map<std::string, double
     return sum;
 }
 
+void PrintTo(const Circuit& c, std::ostream* os) { *os << c.name; }
+
 class NgspiceCrossCheck : public testing::TestWithParam<Circuit> {};
 
 }  // namespace

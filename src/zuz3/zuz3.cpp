@@ -1,0 +1,187 @@
+// ZUZ3's entry, its files and the reading of the hand-off and request files.
+#include "zuz3/zuz3.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "driver/handoff.h"
+#include "driver/platform.h"
+#include "driver/stage_guard.h"
+#include "driver/stages.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int slot_handoff = 0;
+constexpr int slot_request = 1;
+
+// One whole line, its newline kept; false at the end of the file.
+bool read_whole_line(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+// One whitespace-delimited word of any length; false at the end of the file.
+bool read_word(std::FILE* in, std::string& word) {
+    word.clear();
+    int c;
+    do {
+        c = std::fgetc(in);
+    } while (c != EOF && std::isspace(c));
+    while (c != EOF && !std::isspace(c)) {
+        word += static_cast<char>(c);
+        c = std::fgetc(in);
+    }
+    if (c != EOF) std::ungetc(c, in);
+    return !word.empty();
+}
+
+}  // namespace
+
+void io(Zuz3& z) {
+    auto b = handoff_read_b(z.handoff_name, false);
+    if (!b) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "io");
+    z.request_name = b->request_name;
+    if (auto nl = z.request_name.find('\n'); nl != std::string::npos) z.request_name.resize(nl);
+    abort_register(slot_request, z.request_name);
+
+    z.have_values = b->has_values;
+    z.value_table.clear();
+    for (auto& v : b->values) {
+        // RAD2 keeps capacitor values under sC1; the coefficients ZUZ3
+        // evaluates have every s removed, so the names must lose theirs too.
+        strip_char(v.name, 's');
+        z.value_table.push_back(std::move(v));
+    }
+}
+
+void read_head(Zuz3& z) {
+    std::string line;
+    read_whole_line(z.request, z.title);
+    read_whole_line(z.request, line);
+    z.threshold = 0.0f;
+    if (read_whole_line(z.request, line)) std::sscanf(line.c_str(), "%f", &z.threshold);
+
+    std::fprintf(z.report, "\n%s\n", z.title.c_str());
+    if (z.threshold > 0.0f)
+        std::fprintf(z.report, "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
+                     static_cast<double>(z.threshold));
+}
+
+void inform(Zuz3& z) {
+    io(z);
+    z.request = std::fopen(z.request_name.c_str(), "r");
+    if (!z.request) cannot_open(z.request_name, stage_name(Stage::zuz3), "inform");
+    z.report = std::fopen(z.handoff_name.c_str(), "w");
+    if (!z.report) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "inform");
+    read_head(z);
+}
+
+Labelled read_labelled(std::FILE* in) {
+    Labelled f;
+    if (!read_word(in, f.name)) {
+        f.at_end = true;
+        return f;
+    }
+    if (f.name == ".END" || f.name == ".END2") return f;
+    if (auto colon = f.name.rfind(':'); colon != std::string::npos) f.name.resize(colon);
+
+    long n = 0;
+    if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
+    std::string term;
+    for (long i = 0; i < n; ++i) {
+        if (!read_word(in, term)) break;  // a block cut short keeps what it has
+        size_t power = count_char(term, 's');
+        strip_char(term, 's');
+        if (f.high_order) continue;  // the rest of a high-order function is dropped
+        switch (power) {
+            case 0: f.c0 += term; break;
+            case 1: f.c1 += term; break;
+            case 2: f.c2 += term; break;
+            default: f.high_order = true; break;
+        }
+    }
+    return f;
+}
+
+void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag) {
+    int in = ::open(from.c_str(), O_RDONLY);
+    if (in < 0) cannot_open(from, stage_name(stage), tag);
+    // The request file was read at the start, so it exists: never create it.
+    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC);
+    if (out < 0) {
+        ::close(in);
+        cannot_open(to, stage_name(stage), tag);
+    }
+    char buf[512];
+    for (;;) {
+        ssize_t got = ::read(in, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                // A report that cannot be written whole must not pass for one.
+                ::close(in);
+                ::close(out);
+                cannot_open(to, stage_name(stage), tag);
+            }
+            done += put;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) cannot_open(to, stage_name(stage), tag);
+}
+
+namespace {
+
+void run_stage(Zuz3& z) {
+    analyse_filters(z);
+    std::fclose(z.request);
+    z.request = nullptr;
+    if (std::fclose(z.report) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
+    z.report = nullptr;
+    copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
+    std::remove(z.handoff_name.c_str());
+    std::fputs("Done\n", stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int zuz3_main(int argc, char** argv) {
+    std::fputs("\nProcessing: Filter Functions...", stdout);
+    std::fflush(stdout);
+    abort_reset();
+    abort_install(true);
+
+    Zuz3 z;
+    if (argc >= 2) z.handoff_name = argv[1];
+    abort_register(slot_handoff, z.handoff_name);
+
+    int status = guard_stage([&] {
+        try {
+            run_stage(z);
+        } catch (const std::bad_alloc&) {
+            out_of_memory(stage_name(Stage::zuz3), "mem_check");
+        }
+    });
+    // The request file now holds the report: a late interrupt must not remove it.
+    abort_reset();
+    return status;
+}
+
+}  // namespace tarvel

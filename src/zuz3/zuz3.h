@@ -1,0 +1,70 @@
+// ZUZ3: recognition of second-order filter functions. Reads the results that
+// RAD2 handed on in the filter request file, classifies each as low pass,
+// high pass, band pass, band stop or all pass, and reports gain, Wo**2, fo
+// and Qo symbolically and numerically. The report is written into the
+// hand-off file and finally copied over the request file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "algebra/algebra.h"
+#include "rad2/values.h"
+#include "zuz3/typeset.h"
+
+namespace tarvel {
+
+// The stage's run state, created at its entry.
+struct Zuz3 {
+    AlgebraContext ctx{Stage::zuz3};
+    std::string handoff_name;     // argv[1]; later the report file
+    std::string request_name;     // line 2 of the hand-off file
+    std::FILE* request = nullptr;  // the request file, read
+    std::FILE* report = nullptr;   // the hand-off file, rewritten with the report
+    bool have_values = false;      // values came with the hand-off and are still usable
+    ValueTable value_table;        // names with every "s" removed
+    std::string title;             // first line of the request, newline kept
+    float threshold = 0.0f;
+    DenValues num;                 // num_a0, num_a1, num_a2 of the current denominator
+
+    Typeset typeset() const { return Typeset{report, ctx}; }
+};
+
+// One function block of the request file, split by powers of s.
+struct Labelled {
+    std::string name;          // label without its ":"; ".END"/".END2" for a marker
+    std::string c0, c1, c2;    // terms of s**0, s**1, s**2 with every "s" removed
+    bool high_order = false;   // a term of a power of s above 2 was met
+    bool at_end = false;       // the input ended before a name could be read
+};
+
+// Reads the hand-off file: request name, value list.
+void io(Zuz3& z);
+// io, then opens the request and the report and writes the report head.
+void inform(Zuz3& z);
+// Reads the request head (title, threshold) and writes the report head.
+void read_head(Zuz3& z);
+// Reads the next function block (or marker) from `in`.
+Labelled read_labelled(std::FILE* in);
+// Copies the report file over the request file; failures name `tag`
+// ("copy" here, "open_file" in the error stage).
+void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag);
+
+// The analysis: inform, then both sections of the request.
+void analyse_filters(Zuz3& z);
+// Both sections, from the request stream's position after the head.
+void analyse_sections(Zuz3& z);
+
+// Part of the classification, exposed for their own tests.
+bool band_stop_signs(std::string_view b0, std::string_view b2);
+long is_multiple(const AlgebraContext& ctx, std::string& x, std::string& y);
+bool same_ratio(long r0, long r1, long r2);
+
+// Numeric value of an expression string: the signed sum of its terms' values
+// (0 for a zero string); missing values are asked for and added to the table.
+// The stage selects the term values' variant (DOD4 evaluates k symbols).
+double value_of(std::string_view x, ValueTable& table, Stage stage);
+double value_of(Zuz3& z, std::string_view x);
+
+}  // namespace tarvel
