@@ -1,0 +1,162 @@
+// Helpers for DOD4's tests: request and hand-off files written by hand, the
+// analysis run in-process, and the whole stage run in a child process (its
+// early end and its abort path end the process).
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dod4/dod4.h"
+#include "driver/console.h"
+#include "driver/platform.h"
+#include "driver/stages.h"
+#include "support/run_tarvel.h"
+
+namespace dod4_test {
+
+// A request file as RAD2 writes it for the error stage.
+inline std::string request_text(const std::vector<std::string>& terms,
+                                const std::string& title = "ERROR TEST",
+                                const char* threshold = "0.000000") {
+    std::string r = title + "\n\n" + threshold + "\nDenominator:\n" + std::to_string(terms.size()) + "\n";
+    for (const auto& t : terms) r += t + "\n";
+    return r + ".END\n";
+}
+
+// Layout B of the hand-off file; `values` as "name value" lines, or none.
+inline std::string handoff_text(const std::string& request, const std::vector<std::string>* values,
+                                int merge_flag = 0) {
+    std::string h = "2\n" + request + "\n" + std::to_string(merge_flag) + "\n";
+    if (values) {
+        h += std::to_string(values->size()) + "\n";
+        for (const auto& v : *values) h += v + "\n";
+    }
+    return h;
+}
+
+// Console answers for value questions, restored to stdin afterwards.
+struct Answers {
+    std::string text;
+    std::FILE* f = nullptr;
+    explicit Answers(std::string t) : text(std::move(t)) {
+        f = fmemopen(text.data(), text.size() + 1, "r");
+        tarvel::set_console_input(f);
+    }
+    ~Answers() {
+        tarvel::set_console_input(nullptr);
+        std::fclose(f);
+    }
+};
+
+struct Analysis {
+    tarvel::Outcome outcome = tarvel::Outcome::complete;
+    std::string report;
+    tarvel::Dod4 state;
+};
+
+// Runs analyse_errors in-process on files in `dir` and returns the report.
+inline Analysis analyse(const tarvel_test::TempDir& dir, const std::vector<std::string>& terms,
+                        const std::vector<std::string>* values, int merge_flag = 0,
+                        const std::string& title = "ERROR TEST",
+                        const char* threshold = "0.000000") {
+    dir.write("c.err", request_text(terms, title, threshold));
+    dir.write("h", handoff_text(dir.path + "/c.err", values, merge_flag));
+    Analysis a;
+    a.state.handoff_name = dir.path + "/h";
+    a.outcome = tarvel::analyse_errors(a.state);
+    std::fclose(a.state.request);
+    std::fclose(a.state.report);
+    a.state.request = a.state.report = nullptr;
+    a.report = dir.read("h");
+    tarvel::abort_reset();  // the in-process run registered names for the abort path
+    return a;
+}
+
+struct StageRun {
+    int status = -1;
+    std::string console;
+};
+
+// Runs the stage entry in a child process with `dir` as its working
+// directory, the hand-off file "h" and `input` on the console.
+inline StageRun run_stage(const tarvel_test::TempDir& dir, const std::string& input = "") {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(127);
+        int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        ::close(out);
+        std::string answers = input;
+        std::FILE* in = fmemopen(answers.data(), answers.size() + 1, "r");
+        tarvel::set_console_input(in);
+        char name[] = "dod4";
+        char handoff[] = "h";
+        char* argv[] = {name, handoff, nullptr};
+        int status = tarvel::dod4_main(2, argv);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    StageRun r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.console = dir.read("console.txt");
+    std::remove((dir.path + "/console.txt").c_str());
+    return r;
+}
+
+// Runs the stage entry in a child process whose console never answers, and
+// interrupts it once its console output holds `marker`.
+inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std::string& marker) {
+    int pipe_fd[2];
+    if (pipe(pipe_fd) != 0) return {};
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(pipe_fd[1]);
+        if (chdir(dir.path.c_str()) != 0) _exit(127);
+        int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        ::close(out);
+        tarvel::set_console_input(fdopen(pipe_fd[0], "r"));
+        char name[] = "dod4";
+        char handoff[] = "h";
+        char* argv[] = {name, handoff, nullptr};
+        int status = tarvel::dod4_main(2, argv);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    ::close(pipe_fd[0]);
+    const std::string console = dir.path + "/console.txt";
+    for (int i = 0; i < 2000 && tarvel_test::read_file(console).find(marker) == std::string::npos; ++i)
+        usleep(5000);
+    kill(pid, SIGINT);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ::close(pipe_fd[1]);
+    StageRun r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.console = tarvel_test::read_file(console);
+    std::remove(console.c_str());
+    return r;
+}
+
+// The number that follows `label` in the report, or NaN.
+inline double number_after(const std::string& report, const std::string& label) {
+    auto at = report.find(label);
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(report.c_str() + at + label.size(), nullptr);
+}
+
+}  // namespace dod4_test
