@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "driver/fatal.h"
+#include "rad2/fastdet.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {
@@ -146,7 +147,7 @@ const std::string& cramer_det(Rad2& r, int k) {
             r.Y_count[i][k] = r.I_count[i];
         }
     }
-    std::string det = expand_det_reference(r.ctx, r.Y);
+    std::string det = fast_determinant(r.Y, r.ctx.error_analysis);
     if (k >= 0) {
         for (size_t i = 0; i < n; ++i) {
             r.Y[i][k] = std::move(r.saved_column[i]);
