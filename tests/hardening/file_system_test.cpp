@@ -15,6 +15,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "support/run_tarvel.h"
@@ -147,6 +148,22 @@ TEST(FileSystem, ReadOnlyRequestFileStopsRad2BeforeAnyReport) {
     // file and no side file stay.
     EXPECT_EQ(names(r), (std::set<std::string>{"rc.mtx", "rc.fun"}));
     EXPECT_EQ(r.files["rc.fun"], "an earlier request\n");
+}
+
+// An output named after a device is the user's: an interrupt must not remove
+// it. (A private copy of the null device stands in for /dev/null.)
+TEST(FileSystem, InterruptNeverRemovesADeviceNamedAsOutput) {
+    TempDir dir;
+    dir.write("rc.mtx", rc_matrix);
+    const std::string device = dir.path + "/sink";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "creating a device node needs root";
+    RunResult r = tarvel_test::run_tarvel_interrupt(
+        dir, {"-s"}, "rc\nsink\nn\nn\n", "Check and solve for second order filter functions");
+    EXPECT_EQ(r.status, 1) << r.output;
+    struct stat st {};
+    ASSERT_EQ(::lstat(device.c_str(), &st), 0) << "the device was removed";
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 // ---- a full disk ----------------------------------------------------------
