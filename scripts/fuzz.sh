@@ -1,0 +1,57 @@
+#!/bin/sh
+# Builds the fuzz targets of fuzz/ (clang, libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) into build-fuzz/ and runs each one on its seed
+# corpus for a while. A crash, a sanitizer report, an input that takes over
+# a second or an allocation past the memory limit stops the script with a
+# non-zero status; the input that caused it is left in build-fuzz/findings/.
+#
+#   sh scripts/fuzz.sh [seconds per target] [target ...]
+#
+# New inputs the fuzzer finds go to build-fuzz/corpus/<target>/, never into
+# the seed corpus of the source tree.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+[ $# -gt 0 ] && shift
+
+need=""
+command -v clang++ >/dev/null 2>&1 || need="$need clang"
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    need="$need libclang-rt-14-dev"
+if [ -n "$need" ]; then
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -q && $SUDO apt-get install -y -q $need
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARVEL_FUZZ=ON -DTARVEL_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j2
+
+targets="$*"
+if [ -z "$targets" ]; then
+    targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//')
+fi
+mkdir -p build-fuzz/findings
+status=0
+for t in $targets; do
+    mkdir -p "build-fuzz/corpus/$t"
+    case $t in
+        netlist) dict="-dict=fuzz/netlist.dict" ;;
+        algebra | matrix_file | data_file) dict="-dict=fuzz/algebra.dict" ;;
+        equation) dict="-dict=fuzz/equation.dict" ;;
+        filter_request | error_request) dict="-dict=fuzz/request.dict" ;;
+        *) dict="" ;;
+    esac
+    echo "== fuzz_$t: ${seconds}s"
+    if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+        "build-fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+        -malloc_limit_mb=1024 -max_len=4096 -print_final_stats=1 $dict \
+        -artifact_prefix="build-fuzz/findings/$t-" \
+        "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+        echo "fuzz_$t found a fault:"
+        tail -n 40 "build-fuzz/$t.log"
+        status=1
+    fi
+    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "build-fuzz/$t.log" || true
+done
+exit $status
