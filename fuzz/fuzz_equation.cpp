@@ -20,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0};
     const std::string line(fuzz::as_text(data + 1, size - 1));
+    // A whole number N is N unit terms; from five digits on, sorting them
+    // under the fuzzer's comparison hooks alone passes the time limit (a
+    // plain build takes a tenth of a second: see the regression tests).
+    size_t run = 0;
+    for (char c : line) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        if (run >= 5) return 0;
+    }
 
     // V1 V2 V3 of  G1 (V1 - V2) = I, G1 (V2 - V1) + sC1 V2 = 0, with a k term.
     const std::string det = "+G1*sC1+G1*G1*k1";

@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The matrix file goes on to RAD2's loader; its own output must never be
-    // refused there.
+    // refused there. (A netlist without any node gives a matrix of size 0,
+    // which RAD2 refuses with its own message: that run still ends cleanly.)
+    if (matrix.find("\nMATRIX SIZE = 0 x 0\n") != std::string::npos) return 0;
     fuzz::InStream in(matrix);
     tarvel::Rad2 r;
     r.input_name = "fuzz.mtx";

@@ -320,7 +320,7 @@ struct PolyBuilder {
         while (std::uint32_t at = slots[s]) {
             const std::size_t i = at - 1;
             if (p.hash[i] == h && p.flags[i] == f && p.start[i + 1] - p.start[i] == len &&
-                std::memcmp(&p.pool[p.start[i]], &p.pool[from], len * sizeof(Id)) == 0) {
+                (len == 0 || std::memcmp(p.pool.data() + p.start[i], p.pool.data() + from, len * sizeof(Id)) == 0)) {
                 if (__builtin_add_overflow(p.coef[i], c, &p.coef[i])) throw CoefOverflow{};
                 p.pool.resize(from);
                 return;
@@ -347,11 +347,11 @@ struct PolyBuilder {
             const std::size_t el = et.ids.size();
             for (std::size_t i = 0; i < m.size(); ++i) {
                 if (m.flags[i] & et.flags) continue;  // two k terms (or two all-k entries) meet
-                const Id* a = &m.pool[m.start[i]];
+                const Id* a = m.pool.data() + m.start[i];
                 const std::size_t al = m.start[i + 1] - m.start[i];
                 const std::size_t from = p.pool.size();
                 p.pool.resize(from + al + el);
-                Id* out = &p.pool[from];
+                Id* out = p.pool.data() + from;
                 std::size_t x = 0, z = 0;
                 while (x < al && z < el) {
                     if (a[x] <= et.ids[z])
@@ -550,8 +550,8 @@ std::string render(EngineRun& run, Poly<Id, Coef> p, bool negate_all) {
     };
     // true when term a's body is the greater text, so stands first
     auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const Id* ia = &p.pool[p.start[a]];
-        const Id* ib = &p.pool[p.start[b]];
+        const Id* ia = p.pool.data() + p.start[a];
+        const Id* ib = p.pool.data() + p.start[b];
         const std::size_t la = p.start[a + 1] - p.start[a], lb = p.start[b + 1] - p.start[b];
         if (la == 0 || lb == 0) return body_text(b) < body_text(a);  // the unity term reads "1"
         std::size_t i = 0;
