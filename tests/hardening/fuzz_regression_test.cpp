@@ -11,6 +11,7 @@
 #include "rad2/evaluate.h"
 #include "rad2/fastdet.h"
 #include "rad2/rad2.h"
+#include "vuv1/vuv1.h"
 
 namespace {
 
@@ -110,6 +111,32 @@ TEST(FuzzRegression, LargestWholeNumberStaysQuick) {
         EXPECT_EQ(tarvel::count_terms(r->den), 32767u);
     }
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+// fuzz_netlist: a node number in the hundreds makes a dense matrix of that
+// size whose unused rows the reductions remove again. Bounded: the result is
+// the two-resistor divider, and a node number past the matrix limit is
+// refused at once.
+TEST(FuzzRegression, SparseNodeNumbers) {
+    const auto start = std::chrono::steady_clock::now();
+    tarvel::vuv1::Vuv1 run;
+    std::string m = tarvel::vuv1::netlist_to_matrix(
+        "DIVIDER\nV1 1 0 AC 1\nR1 1 1000 1K\nR2 1000 0 1K\n.END\n", run);
+    EXPECT_NE(m.find("MATRIX SIZE = 2 x 2"), std::string::npos) << m;
+    EXPECT_NE(m.find("V1000"), std::string::npos) << m;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+
+    tarvel::vuv1::Vuv1 big;
+    try {
+        tarvel::vuv1::netlist_to_matrix("BIG\nR1 1 5000 1K\n.END\n", big);
+        FAIL() << "no message";
+    } catch (const tarvel::Fatal& f) {
+        EXPECT_EQ(f.message, "\n\nOut of memory. (VUV1 : mem_check)\n");
+    }
 }
 
 }  // namespace
