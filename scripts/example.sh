@@ -1,16 +1,21 @@
 #!/bin/sh
-# Runs the bundled RC low-pass example non-interactively: the answers of the
-# dialogue come from examples/rc_lowpass.answers. The reports are left in
-# example-run/.
+# Runs the bundled examples non-interactively: each netlist in examples/ is
+# analysed with the answers of its .answers file fed on standard input, as a
+# user would script the dialogue. The reports are left in example-run/NAME/.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 rm -rf example-run && mkdir example-run
-cp examples/rc_lowpass.cir example-run/
-cd example-run
 status=0
-../build/tarvel < ../examples/rc_lowpass.answers || status=$?
+for answers in examples/*.answers; do
+    name=$(basename "$answers" .answers)
+    mkdir "example-run/$name"
+    cp "examples/$name.cir" "example-run/$name/"
+    echo "=== $name"
+    (cd "example-run/$name" && ../../build/tarvel < "../../$answers" > console.txt) || status=$?
+    ls "example-run/$name"
+done
 echo
-echo "Exit status $status. Files left in example-run/:"
-ls -l
+echo "Reports in example-run/: rc_lowpass/rc_lowpass.det, sallen_key/sallen_key.fun (filter report),"
+echo "sallen_key_gbp/sallen_key_gbp.err (op amp gain-bandwidth error report)."
 exit $status

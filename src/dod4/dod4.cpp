@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 #include "driver/fatal.h"
 #include "driver/handoff.h"
 #include "driver/platform.h"
@@ -164,7 +163,7 @@ void open_file(const std::string& from, const std::string& to) {
     copy(from, to, Stage::dod4, "open_file");
 }
 
-double value_of(Dod4& d, std::string_view x) { return value_of(d.ctx, d.value_table, x); }
+double value_of(Dod4& d, std::string_view x) { return value_of(x, d.value_table, Stage::dod4); }
 
 Outcome char_equation(Dod4& d) {
     std::string title, line;

@@ -264,17 +264,4 @@ std::optional<double> print_qo(const Typeset& ts, std::string_view a2, std::stri
     return qo;
 }
 
-double value_of(const AlgebraContext& ctx, ValueTable& table, std::string_view x) {
-    if (is_zero(x)) return 0.0;
-    double sum = 0.0;
-    std::string term;
-    for (size_t pos = 0;;) {
-        pos = getterm(ctx, x, pos, term);
-        if (term.empty()) break;
-        double v = term_value(term, table, ctx.stage);
-        sum += term[0] == '-' ? -v : v;
-    }
-    return sum;
-}
-
 }  // namespace tarvel

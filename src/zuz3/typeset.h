@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
-#include "rad2/values.h"
 
 namespace tarvel {
 
@@ -65,9 +64,5 @@ struct DenValues {
 // values, its number (or DIVIDE BY ZERO). Returns the number when written.
 std::optional<double> print_qo(const Typeset& ts, std::string_view a2, std::string_view a1,
                                std::string_view a0, const DenValues* values);
-
-// Numeric value of an expression string: the signed sum of the values of
-// its terms (term_value of ctx.stage), 0 for a zero expression.
-double value_of(const AlgebraContext& ctx, ValueTable& table, std::string_view x);
 
 }  // namespace tarvel
