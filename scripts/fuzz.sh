@@ -11,6 +11,8 @@
 # the seed corpus of the source tree.
 set -eu
 cd "$(dirname "$0")/.."
+# The targets work in a directory of their own: every path they get is absolute.
+root=$(pwd)
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 
@@ -36,18 +38,18 @@ status=0
 for t in $targets; do
     mkdir -p "build-fuzz/corpus/$t"
     case $t in
-        netlist) dict="-dict=fuzz/netlist.dict" ;;
-        algebra | matrix_file | data_file) dict="-dict=fuzz/algebra.dict" ;;
-        equation) dict="-dict=fuzz/equation.dict" ;;
-        filter_request | error_request) dict="-dict=fuzz/request.dict" ;;
+        netlist) dict="-dict=$root/fuzz/netlist.dict" ;;
+        algebra | matrix_file | data_file) dict="-dict=$root/fuzz/algebra.dict" ;;
+        equation) dict="-dict=$root/fuzz/equation.dict" ;;
+        filter_request | error_request) dict="-dict=$root/fuzz/request.dict" ;;
         *) dict="" ;;
     esac
     echo "== fuzz_$t: ${seconds}s"
     if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
-        "build-fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+        "$root/build-fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -max_len=4096 -print_final_stats=1 $dict \
-        -artifact_prefix="build-fuzz/findings/$t-" \
-        "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+        -artifact_prefix="$root/build-fuzz/findings/$t-" \
+        "$root/build-fuzz/corpus/$t" "$root/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
         echo "fuzz_$t found a fault:"
         tail -n 40 "build-fuzz/$t.log"
         status=1
