@@ -50,9 +50,17 @@ for t in $targets; do
         -malloc_limit_mb=1024 -max_len=4096 -print_final_stats=1 $dict \
         -artifact_prefix="$root/build-fuzz/findings/$t-" \
         "$root/build-fuzz/corpus/$t" "$root/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
-        echo "fuzz_$t found a fault:"
-        tail -n 40 "build-fuzz/$t.log"
-        status=1
+        # The limit is wall-clock time: on a loaded machine a quick input can
+        # pass it. A timeout counts only when the input is slow again alone.
+        artifact=$(ls -t build-fuzz/findings/$t-timeout-* 2>/dev/null | head -n 1)
+        if grep -q "libFuzzer: timeout" "build-fuzz/$t.log" && [ -n "$artifact" ] &&
+            "$root/build-fuzz/fuzz_$t" -timeout=1 "$root/$artifact" >"build-fuzz/$t.recheck.log" 2>&1; then
+            echo "fuzz_$t: a timeout that did not repeat when run alone (machine load): $artifact"
+        else
+            echo "fuzz_$t found a fault:"
+            tail -n 40 "build-fuzz/$t.log"
+            status=1
+        fi
     fi
     grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "build-fuzz/$t.log" || true
 done
