@@ -140,3 +140,25 @@ TEST(FuzzRegression, SparseNodeNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// fuzz_equation: chains such as V3/C/23/C/22/1/11 spent their time reading
+// terms one by one from long expressions of one sign; each read searched the
+// rest of the expression for the other sign. A pass is linear now.
+TEST(FuzzRegression, ReadingTermsOfAOneSignedExpressionIsLinear) {
+    const std::string expr = repeat("+G1*sC2", 200000);
+    tarvel::AlgebraContext ctx;
+    const auto start = std::chrono::steady_clock::now();
+    std::string term;
+    size_t count = 0;
+    for (size_t pos = 0; pos < expr.size(); ++count) pos = tarvel::getterm(ctx, expr, pos, term);
+    EXPECT_EQ(count, 200000u);
+    EXPECT_EQ(term, "+G1*sC2");
+    std::string copy = expr;
+    EXPECT_TRUE(tarvel::divide_out(ctx, "G1", copy));
+    EXPECT_EQ(copy.substr(0, 8), "+sC2+sC2");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+}  // namespace
