@@ -40,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         number = 0;
         if (units > 1000) return 0;
     }
+    // Likewise every unknown brings in a determinant over the circuit
+    // determinant, and sums multiply the denominators: more than six
+    // unknowns in a line pass the time limit the same way.
+    size_t unknowns = 0;
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if ((line[i] == 'V' || line[i] == 'v') && line[i + 1] >= '0' && line[i + 1] <= '9') ++unknowns;
+    if (unknowns > 6) return 0;
 
     // V1 V2 V3 of  G1 (V1 - V2) = I, G1 (V2 - V1) + sC1 V2 = 0, with a k term.
     const std::string det = "+G1*sC1+G1*G1*k1";
