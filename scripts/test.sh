@@ -1,6 +1,7 @@
 #!/bin/sh
-# The whole test suite: a normal build and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# The whole test suite: a normal build, one under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target on its
+# corpus (scripts/fuzz.sh). Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -8,4 +9,5 @@ sh scripts/setup.sh
 cmake -S . -B build-san -DTARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-san -j"$(nproc)"
 (cd build-san && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2 --timeout 900)
+sh scripts/fuzz.sh 20
 echo "All tests passed."

@@ -26,6 +26,9 @@ struct AlgebraContext {
 inline constexpr std::size_t max_term_length = 4080;
 // Two terms of one product must be shorter than this together.
 inline constexpr std::size_t max_product_length = 8160;
+// Longest product text multiply builds; a longer one ends the stage with
+// its "m_check" message at once instead of filling the memory for minutes.
+inline constexpr std::size_t max_expression_length = std::size_t{1} << 28;
 
 // ---- scanning ----------------------------------------------------------
 // Copies the term starting at pos (sign included) into out; returns the

@@ -60,14 +60,27 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
     std::string_view inner = variant ? b : a;
     std::string result;
     try {
-        // Every pair writes both bodies and two more bytes at most. The
-        // bound is only a hint: truncation in k may leave far less, so a
-        // huge bound is left to the string's own growth.
-        const double n_outer = double(count_terms(outer) + 1);
-        const double n_inner = double(count_terms(inner) + 1);
-        const double bound =
-            n_outer * double(inner.size()) + n_inner * double(outer.size()) + n_outer * n_inner;
-        if (bound < double(std::size_t{1} << 28)) result.reserve(static_cast<std::size_t>(bound));
+        // Every pair t*u writes |t| + |u| characters (a unity t copies a
+        // whole, which is less); pairs of two k terms are dropped under
+        // truncation. So the text's length is known before it is built.
+        double terms[2][2] = {}, chars[2][2] = {};  // [outer/inner][with k]
+        for (int side = 0; side < 2; ++side) {
+            std::string_view e = side == 0 ? outer : inner;
+            for (std::size_t pos = 0; pos < e.size();) {
+                const std::size_t end = term_end(e, pos);
+                const int g = truncate && has_k(e.substr(pos, end - pos)) ? 1 : 0;
+                terms[side][g] += 1;
+                chars[side][g] += double(end - pos);
+                pos = end;
+            }
+        }
+        double bound = 0;
+        for (int go = 0; go < 2; ++go)
+            for (int gi = 0; gi < 2; ++gi)
+                if (!(go && gi))
+                    bound += terms[0][go] * chars[1][gi] + terms[1][gi] * chars[0][go];
+        if (bound > double(max_expression_length)) oom(ctx, "m_check");
+        result.reserve(static_cast<std::size_t>(bound));
         for (std::size_t opos = 0; opos < outer.size();) {
             const std::size_t oend = term_end(outer, opos);
             std::string_view t = outer.substr(opos, oend - opos);

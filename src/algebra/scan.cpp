@@ -12,27 +12,23 @@ std::size_t getterm(const AlgebraContext& ctx, std::string_view expr, std::size_
                     std::string& out) {
     out.clear();
     if (pos >= expr.size()) return pos;
-    // Look for the nearer of the next '+' and '-'; which one (if any) was
-    // found names the branch in the over-long message.
-    std::string_view rest = expr.substr(pos + 1);
-    std::size_t plus = rest.find('+');
-    std::size_t minus = rest.find('-');
-    std::size_t end;
-    const char* tag;
-    if (plus == std::string_view::npos && minus == std::string_view::npos) {
-        end = expr.size();
-        tag = "getterm,1";
-    } else if (plus != std::string_view::npos && minus != std::string_view::npos) {
-        end = pos + 1 + std::min(plus, minus);
-        tag = plus < minus ? "getterm,2" : "getterm,3";
-    } else if (plus != std::string_view::npos) {
-        end = pos + 1 + plus;
-        tag = "getterm,4";
-    } else {
-        end = pos + 1 + minus;
-        tag = "getterm,5";
+    // The term ends at the nearer of the next '+' and '-'. Only an over-long
+    // term needs to know which of them exist at all (its message names the
+    // branch); searching the rest for both every time made a pass over an
+    // expression of one sign quadratic.
+    const std::size_t next = expr.find_first_of("+-", pos + 1);
+    const std::size_t end = next == std::string_view::npos ? expr.size() : next;
+    if (end - pos > max_term_length) {
+        std::string_view rest = expr.substr(pos + 1);
+        const std::size_t plus = rest.find('+');
+        const std::size_t minus = rest.find('-');
+        const char* tag = plus == std::string_view::npos && minus == std::string_view::npos ? "getterm,1"
+                          : plus != std::string_view::npos && minus != std::string_view::npos
+                              ? (plus < minus ? "getterm,2" : "getterm,3")
+                          : plus != std::string_view::npos ? "getterm,4"
+                                                           : "getterm,5";
+        oom(ctx, tag);
     }
-    if (end - pos > max_term_length) oom(ctx, tag);
     out.assign(expr.substr(pos, end - pos));
     return end;
 }

@@ -18,9 +18,13 @@ namespace {
 char g_abort_names[abort_slots][abort_name_max];  // NUL-terminated, "" = unused
 volatile sig_atomic_t g_ignore_further = 0;
 
+// Only files are removed: an output named after a device (/dev/null) or a
+// directory is the user's, never something this run left half-written.
 void remove_registered() {
+    struct stat st;
     for (auto& name : g_abort_names)
-        if (name[0] != '\0') unlink(name);
+        if (name[0] != '\0' && lstat(name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            unlink(name);
 }
 
 extern "C" void on_interrupt(int) {

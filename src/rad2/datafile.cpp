@@ -53,8 +53,7 @@ void write_request_head(Rad2& r) {
 void close_request(Rad2& r) {
     std::fputs(".END\n", r.request);
     if (r.filter_request && r.side) {
-        std::fclose(r.side);
-        r.side = nullptr;
+        close_file(r.side, r.side_name);
         open_file(r.side, r.side_name, "r");
         std::string line;
         while (rad2_read_line(r.side, line)) std::fwrite(line.data(), 1, line.size(), r.request);
@@ -63,8 +62,7 @@ void close_request(Rad2& r) {
         r.side = nullptr;
         std::remove(r.side_name.c_str());
     }
-    std::fclose(r.request);
-    r.request = nullptr;
+    close_file(r.request, r.request_name);
 }
 
 }  // namespace tarvel

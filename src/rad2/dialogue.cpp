@@ -44,6 +44,23 @@ void open_file(FILE*& stream, const std::string& name, const char* mode) {
     if (!stream) cannot_open(name, rad2_tag, "open_file");
 }
 
+void close_file(FILE*& stream, const std::string& name) {
+    FILE* f = stream;
+    stream = nullptr;
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || failed) cannot_open(name, rad2_tag, "open_file");
+}
+
+void flush_data(Rad2& r) {
+    if (!r.data) return;
+    if (std::fflush(r.data) == 0 && !std::ferror(r.data)) return;
+    std::fclose(r.data);
+    r.data = nullptr;
+    // Data File Mode appends to the user's own file: that one is never removed.
+    if (!r.data_file_mode) std::remove(r.data_name.c_str());
+    cannot_open(r.data_name, rad2_tag, "open_file");
+}
+
 void abort_rad2() { abort_now(); }
 
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
@@ -192,16 +209,13 @@ void run_analysis(Rad2& r) {
     } else if (r.filter_request) {
         form_denominator(r);
     }
-    if (r.error_analysis == 0 && r.det) {
-        std::fclose(r.det);
-        r.det = nullptr;
-    }
+    if (r.error_analysis == 0 && r.det) close_file(r.det, r.det_name);
     if (r.request_pending()) close_request(r);
     if (r.numeric && r.request_pending() && !handoff_append_values(r.handoff_name, r.values))
         cannot_open(r.handoff_name, rad2_tag, "open_file");
     if (r.data) {
-        std::fclose(r.data);
-        r.data = nullptr;
+        flush_data(r);
+        close_file(r.data, r.data_name);
     }
 }
 

@@ -156,7 +156,10 @@ const std::string& cramer_det(Rad2& r, int k) {
         }
     }
 
-    if (r.data) std::fprintf(r.data, "%d %zu\n%s\n", k, det.size(), det.c_str());
+    if (r.data) {
+        std::fprintf(r.data, "%d %zu\n%s\n", k, det.size(), det.c_str());
+        flush_data(r);
+    }
     if (k == -1 && r.request_pending() && r.request)
         write_labelled(r.ctx, r.request, "Denominator", det);
     slot = std::move(det);

@@ -229,6 +229,7 @@ size_t getdata(Rad2& r) {
         }
     }
 
+    flush_data(r);
     if (!r.data_file_mode) {
         std::fclose(r.input);
         r.input = nullptr;

@@ -115,6 +115,13 @@ void detiofil(Rad2& r);
 void inform(Rad2& r);
 std::string request_name_prompt(const std::string& name, const std::string& extension);
 void open_file(FILE*& stream, const std::string& name, const char* mode);
+// Closes a written file; a write or close that failed (a full disk) stops
+// the stage with open_file's message, since the file is not whole.
+void close_file(FILE*& stream, const std::string& name);
+// Pushes what the data file holds so far to disk, so that the file an
+// interrupt leaves ends after a whole record. A data file this run writes
+// afresh is removed when it cannot be written.
+void flush_data(Rad2& r);
 // Stops the stage when `name` is the input file being read: opening it for
 // writing would destroy it before it is loaded.
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine);

@@ -60,8 +60,12 @@ std::string source_path(const std::string& relative) {
 
 namespace {
 
+// What happens once the output shows the marker.
+enum class AtMarker { interrupt, close_input };
+
 RunResult run(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
-              const std::string* marker, double timeout_seconds) {
+              const std::string* marker, double timeout_seconds,
+              AtMarker action = AtMarker::interrupt) {
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -118,7 +122,12 @@ RunResult run(const TempDir& dir, const std::vector<std::string>& args, const st
             r.output.append(buf, static_cast<size_t>(n));
         }
         if (marker && !sent && r.output.find(*marker) != std::string::npos) {
-            kill(pid, SIGINT);
+            if (action == AtMarker::interrupt) {
+                kill(pid, SIGINT);
+            } else {
+                close(keep_open);
+                keep_open = -1;
+            }
             sent = true;
             start = std::chrono::steady_clock::now();
             timeout_seconds = std::min(timeout_seconds, 2.0);
@@ -134,6 +143,8 @@ RunResult run(const TempDir& dir, const std::vector<std::string>& args, const st
     if (keep_open >= 0) close(keep_open);
     int status = 0;
     waitpid(pid, &status, 0);
+    r.seconds_to_end =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.files = dir.files();
     return r;
@@ -150,6 +161,12 @@ RunResult run_tarvel_interrupt(const TempDir& dir, const std::vector<std::string
                                const std::string& input, const std::string& marker,
                                double timeout_seconds) {
     return run(dir, args, input, &marker, timeout_seconds);
+}
+
+RunResult run_tarvel_close_input(const TempDir& dir, const std::vector<std::string>& args,
+                                 const std::string& input, const std::string& marker,
+                                 double timeout_seconds) {
+    return run(dir, args, input, &marker, timeout_seconds, AtMarker::close_input);
 }
 
 }  // namespace tarvel_test

@@ -13,6 +13,7 @@ struct RunResult {
     bool timed_out = false;                    // killed after the time limit
     std::string output;                        // everything written to stdout and stderr
     std::map<std::string, std::string> files;  // name -> content left in the directory
+    double seconds_to_end = 0;                 // from the start, or from the marker's action
 };
 
 // A fresh empty directory removed with its contents on destruction.
@@ -37,6 +38,12 @@ RunResult run_tarvel(const TempDir& dir, const std::vector<std::string>& args,
 RunResult run_tarvel_interrupt(const TempDir& dir, const std::vector<std::string>& args,
                                const std::string& input, const std::string& marker,
                                double timeout_seconds = 20.0);
+
+// As run_tarvel_interrupt, but closes standard input once the output
+// contains `marker` (the prompt then meets the end of input).
+RunResult run_tarvel_close_input(const TempDir& dir, const std::vector<std::string>& args,
+                                 const std::string& input, const std::string& marker,
+                                 double timeout_seconds = 20.0);
 
 // Path of a file of the source tree (examples, fixtures).
 std::string source_path(const std::string& relative);

@@ -1,0 +1,25 @@
+HIGH PASS
+
+0.010000
+Denominator:
+3
++G1*G2
++sC1*G2
++sC1*sC2
+V3/V1:
+1
++sC1*sC2
+V4/V1:
+1
++sC1*G2
+BS:
+2
++G1*G2
++sC1*sC2
+AP:
+3
++G1*G2
+-sC1*G2
++sC1*sC2
+.END
+.END2

@@ -1,0 +1,20 @@
+SALLEN KEY
+
+0.000000
+Denominator:
+3
++G1*G2
++sC1*G2
++sC1*sC2
+V3/V1:
+1
++G1*G2
+.END
+V2:
+2
++G1
++sC2
+V2:
+1
++G2
+.END2

@@ -1,0 +1,67 @@
+// The expression algebra on arbitrary strings: what a hand-edited matrix,
+// data or request file can put in front of it.
+//
+// First byte: low three bits pick the operation, the next two the stage
+// (RAD2, RAD2 with truncation in k, ZUZ3, DOD4). The rest is two operands
+// separated by a newline.
+#include "algebra/algebra.h"
+#include "driver/fatal.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet_console();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    using namespace tarvel;
+    const int op = data[0] & 7;
+    AlgebraContext ctx;
+    switch ((data[0] >> 3) & 3) {
+        case 0: ctx = {Stage::rad2, false}; break;
+        case 1: ctx = {Stage::rad2, true}; break;
+        case 2: ctx = {Stage::zuz3, false}; break;
+        default: ctx = {Stage::dod4, false}; break;
+    }
+    auto [first, second] = fuzz::split_at(fuzz::as_text(data + 1, size - 1), '\n');
+    std::string a(first), b(second);
+    FILE* out = fuzz::sink();
+    try {
+        switch (op) {
+            case 0: reduce(ctx, a); print_expr(ctx, out, a); break;
+            case 1: add_expr(ctx, a, b); break;
+            case 2: subtract(ctx, a, b); break;
+            case 3: {
+                std::string p = multiply(ctx, a, b);
+                if (p.size() < 20000) reduce(ctx, p);
+                break;
+            }
+            case 4: {
+                std::string f;
+                common_factor(ctx, a, f);
+                break;
+            }
+            case 5: cancel_common(ctx, a, b); break;
+            case 6: {
+                Rational x{a, b}, y{b, a};
+                add_ration(ctx, &x, &y);
+                Rational u{a, b}, v{b, a};
+                mul_ration(ctx, &u, &v);
+                Rational p{a, b}, q{b, a};
+                div_ration(ctx, &p, &q);
+                break;
+            }
+            default: {
+                write_labelled(ctx, out, "F", a);
+                std::string t = a;
+                sortterm(ctx, t);
+                divide_out(ctx, b, a);
+                break;
+            }
+        }
+    } catch (const Fatal&) {
+    }
+    std::fclose(out);
+    return 0;
+}

@@ -1,0 +1,54 @@
+// The netlist reader: both passes, the stamps, the nullor reductions and the
+// matrix file text. A matrix that VUV1 writes must load in RAD2 as it is.
+#include <cstdlib>
+
+#include "driver/fatal.h"
+#include "fuzz_support.h"
+#include "rad2/rad2.h"
+#include "vuv1/vuv1.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet_console();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string matrix;
+    bool nonideal = false;
+    try {
+        tarvel::vuv1::Vuv1 run;
+        tarvel::vuv1::load_netlist(run, fuzz::as_text(data, size));
+        tarvel::vuv1::getnodes(run);
+        // The dense matrix grows with the square of the highest node number
+        // (up to 4096 rows): past a few hundred rows, filling and emptying it
+        // under the sanitizers alone passes the time limit. Those sizes are
+        // timed in a plain build by the regression tests.
+        if (run.dimension > 300) return 0;
+        matrix = tarvel::vuv1::netlist_to_matrix(fuzz::as_text(data, size), run);
+        nonideal = run.nonideal_flag;
+    } catch (const tarvel::Fatal&) {
+        return 0;
+    }
+
+    // The matrix file goes on to RAD2's loader; its own output must never be
+    // refused there. (A netlist without any node gives a matrix of size 0,
+    // which RAD2 refuses with its own message: that run still ends cleanly.)
+    if (matrix.find("\nMATRIX SIZE = 0 x 0\n") != std::string::npos) return 0;
+    fuzz::InStream in(matrix);
+    tarvel::Rad2 r;
+    r.input_name = "fuzz.mtx";
+    r.data_name = "/dev/null";
+    r.error_analysis = nonideal ? 1 : 0;
+    r.ctx.error_analysis = nonideal;
+    r.input = in.release();
+    try {
+        tarvel::getdata(r);
+    } catch (const tarvel::Fatal& f) {
+        std::fprintf(stderr, "VUV1's matrix file refused by RAD2:%s\n%s\n", f.message.c_str(),
+                     matrix.c_str());
+        std::abort();
+    }
+    if (r.input) std::fclose(r.input);
+    if (r.data) std::fclose(r.data);
+    return 0;
+}

@@ -1,0 +1,164 @@
+// Inputs the fuzz targets found, minimised, each with what the program must
+// do with it now.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "algebra/algebra.h"
+#include "driver/fatal.h"
+#include "rad2/evaluate.h"
+#include "rad2/fastdet.h"
+#include "rad2/rad2.h"
+#include "vuv1/vuv1.h"
+
+namespace {
+
+using tarvel::Fatal;
+
+std::string repeat(const std::string& term, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += term;
+    return out;
+}
+
+// fuzz_matrix_file: VUV1's own RC low pass (entries +1 and 0) made the
+// engine index an empty term pool. The determinant of
+//   [-G1      +G1+sC1]
+//   [+1       0      ]
+// is 0*(-G1) - (+1)(+G1+sC1) = -G1-sC1, and with the source column (0, +1)
+// in place of column 1 it is (-G1)(+1) - 0 = -G1.
+TEST(FuzzRegression, UnitEntriesInTheEngine) {
+    tarvel::SymMatrix y = {{"-G1", "+G1+sC1"}, {"+1", "+0"}};
+    tarvel::AlgebraContext ctx;
+    std::string det = tarvel::fast_determinant(y, false);
+    std::string expected = "-G1-sC1";
+    tarvel::reduce(ctx, det);
+    tarvel::reduce(ctx, expected);
+    EXPECT_EQ(det, expected);
+
+    tarvel::SymMatrix with_source = {{"-G1", "+0"}, {"+1", "+1"}};
+    det = tarvel::fast_determinant(with_source, false);
+    EXPECT_EQ(det, "-G1");
+
+    // The unit term alone, and a unit entry against a k entry under truncation.
+    EXPECT_EQ(tarvel::fast_determinant({{"+1"}}, false), "+1");
+    det = tarvel::fast_determinant({{"+1", "+k1"}, {"+k1", "+1"}}, true);
+    EXPECT_EQ(det, "+1");  // 1*1 - k1*k1, the k1**2 term truncated
+}
+
+// A run of 32767*32767 in the equation check asked multiply for 10**9 unit
+// terms: it now stops at once with RAD2's length-limit message.
+TEST(FuzzRegression, HugeProductStopsWithTheLengthLimitMessage) {
+    tarvel::EquationSource src;
+    src.unknowns = {"V1"};
+    src.has_denominator = [] { return false; };
+    tarvel::AlgebraContext ctx;
+    tarvel::EvalState state{ctx, src, {}};
+    std::string text = "32767*32767";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        tarvel::evaluate_equation(text, tarvel::EvalMode::validate, state);
+        FAIL() << "no message";
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "\n\nOut of memory. (RAD2 : m_check)\n");
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+TEST(FuzzRegression, ProductLimitCountsWhatTruncationDrops) {
+    // 3200 k terms times 3200 k terms: every pair is second order in k, so
+    // under truncation nothing is written and no limit is passed.
+    const std::string ks = repeat("+k1*G1*G2*G3*G4*G5*G6*G7*G8", 3200);
+    tarvel::AlgebraContext trunc{tarvel::Stage::rad2, true};
+    const std::string none = tarvel::multiply(trunc, ks, ks);
+    EXPECT_TRUE(none.empty() || none == "+0") << none.substr(0, 40);
+    // Without truncation the same product would be 10**7 terms of 55 characters.
+    tarvel::AlgebraContext plain{tarvel::Stage::rad2, false};
+    EXPECT_THROW(tarvel::multiply(plain, ks, ks), Fatal);
+    tarvel::AlgebraContext filter{tarvel::Stage::zuz3, false};
+    try {
+        tarvel::multiply(filter, ks, ks);
+        FAIL() << "no message";
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "\n\nOut of memory. (ZUZ3 : m_check)\n");
+    }
+    // Just below the limit nothing changes: 100 * 100 terms multiply out.
+    const std::string small = repeat("+G1", 100);
+    EXPECT_EQ(tarvel::count_terms(tarvel::multiply(plain, small, small)), 10000u);
+}
+
+// fuzz_equation: 3C/32767*s is 32767 unit terms through every rational
+// operation; bounded, and quick in a plain build.
+TEST(FuzzRegression, LargestWholeNumberStaysQuick) {
+    const std::string det = "+G1*sC1";
+    const std::string num = "+G1";
+    tarvel::EquationSource src;
+    src.unknowns = {"V1"};
+    src.has_denominator = [] { return true; };
+    src.denominator = [&]() -> const std::string& { return det; };
+    src.numerator = [&](int) -> const std::string& { return num; };
+    tarvel::AlgebraContext ctx;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto mode : {tarvel::EvalMode::validate, tarvel::EvalMode::compute}) {
+        tarvel::EvalState state{ctx, src, {}};
+        std::string text = "3C/32767*s";
+        auto r = tarvel::evaluate_equation(text, mode, state);
+        ASSERT_TRUE(r.has_value());
+        tarvel::reduce(ctx, r->num);
+        tarvel::reduce(ctx, r->den);
+        EXPECT_EQ(tarvel::count_terms(r->den), 32767u);
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+// fuzz_netlist: a node number in the hundreds makes a dense matrix of that
+// size whose unused rows the reductions remove again. Bounded: the result is
+// the two-resistor divider, and a node number past the matrix limit is
+// refused at once.
+TEST(FuzzRegression, SparseNodeNumbers) {
+    const auto start = std::chrono::steady_clock::now();
+    tarvel::vuv1::Vuv1 run;
+    std::string m = tarvel::vuv1::netlist_to_matrix(
+        "DIVIDER\nV1 1 0 AC 1\nR1 1 1000 1K\nR2 1000 0 1K\n.END\n", run);
+    EXPECT_NE(m.find("MATRIX SIZE = 2 x 2"), std::string::npos) << m;
+    EXPECT_NE(m.find("V1000"), std::string::npos) << m;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+
+    tarvel::vuv1::Vuv1 big;
+    try {
+        tarvel::vuv1::netlist_to_matrix("BIG\nR1 1 5000 1K\n.END\n", big);
+        FAIL() << "no message";
+    } catch (const tarvel::Fatal& f) {
+        EXPECT_EQ(f.message, "\n\nOut of memory. (VUV1 : mem_check)\n");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// fuzz_equation: chains such as V3/C/23/C/22/1/11 spent their time reading
+// terms one by one from long expressions of one sign; each read searched the
+// rest of the expression for the other sign. A pass is linear now.
+TEST(FuzzRegression, ReadingTermsOfAOneSignedExpressionIsLinear) {
+    const std::string expr = repeat("+G1*sC2", 200000);
+    tarvel::AlgebraContext ctx;
+    const auto start = std::chrono::steady_clock::now();
+    std::string term;
+    size_t count = 0;
+    for (size_t pos = 0; pos < expr.size(); ++count) pos = tarvel::getterm(ctx, expr, pos, term);
+    EXPECT_EQ(count, 200000u);
+    EXPECT_EQ(term, "+G1*sC2");
+    std::string copy = expr;
+    EXPECT_TRUE(tarvel::divide_out(ctx, "G1", copy));
+    EXPECT_EQ(copy.substr(0, 8), "+sC2+sC2");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+}  // namespace
