@@ -117,10 +117,9 @@ TEST(FuzzRegression, LargestWholeNumberStaysQuick) {
 
 namespace {
 
-// fuzz_netlist: a node number in the hundreds makes a dense matrix of that
-// size whose unused rows the reductions remove again. Bounded: the result is
-// the two-resistor divider, and a node number past the matrix limit is
-// refused at once.
+// fuzz_netlist: a high node number once made a dense matrix of that size
+// whose unused rows the reductions removed again. The result is the
+// two-resistor divider, quickly.
 TEST(FuzzRegression, SparseNodeNumbers) {
     const auto start = std::chrono::steady_clock::now();
     tarvel::vuv1::Vuv1 run;
@@ -130,13 +129,12 @@ TEST(FuzzRegression, SparseNodeNumbers) {
     EXPECT_NE(m.find("V1000"), std::string::npos) << m;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
 
+    // Storage follows the netlist, not the highest node number: node 5000
+    // costs no more than node 1000.
     tarvel::vuv1::Vuv1 big;
-    try {
-        tarvel::vuv1::netlist_to_matrix("BIG\nR1 1 5000 1K\n.END\n", big);
-        FAIL() << "no message";
-    } catch (const tarvel::Fatal& f) {
-        EXPECT_EQ(f.message, "\n\nOut of memory. (VUV1 : mem_check)\n");
-    }
+    std::string b = tarvel::vuv1::netlist_to_matrix("BIG\nR1 1 5000 1K\n.END\n", big);
+    EXPECT_NE(b.find("MATRIX SIZE = 2 x 2"), std::string::npos) << b;
+    EXPECT_NE(b.find("V5000"), std::string::npos) << b;
 }
 
 }  // namespace
