@@ -121,8 +121,12 @@ std::vector<Index> read_nodes(Vuv1& run, int count) {
         bool too_large = false;
         for (; k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); ++k) {
             if (!too_large) {
-                value = value * 10 + (t[k] - '0');
-                if (value > max_node_number) too_large = true;
+                const Index digit = t[k] - '0';
+                // Tested before the product, which could pass the type's range.
+                if (value > (max_node_number - digit) / 10)
+                    too_large = true;
+                else
+                    value = value * 10 + digit;
             }
         }
         run.pos = k;

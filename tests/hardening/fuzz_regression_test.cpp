@@ -137,6 +137,23 @@ TEST(FuzzRegression, SparseNodeNumbers) {
     EXPECT_NE(b.find("V5000"), std::string::npos) << b;
 }
 
+// fuzz_netlist: a node field one digit past the largest number accepted
+// overflowed while it was being read; it is refused before that.
+TEST(FuzzRegression, NodeNumberOneDigitTooLong) {
+    for (const char* field : {"9999999999999999990", "99999999999999999999999", "1000000000000000000"}) {
+        tarvel::vuv1::Vuv1 run;
+        try {
+            tarvel::vuv1::netlist_to_matrix(std::string("T\nR1 1 ") + field + " 1K\n.END\n", run);
+            ADD_FAILURE() << "no message for " << field;
+        } catch (const tarvel::Fatal& f) {
+            EXPECT_EQ(f.message, "\n\nNode number too large for: R1 (VUV1 : getnodes)\n");
+        }
+    }
+    tarvel::vuv1::Vuv1 run;
+    std::string m = tarvel::vuv1::netlist_to_matrix("T\nR1 1 999999999999999999 1K\n.END\n", run);
+    EXPECT_NE(m.find("MATRIX SIZE = 2 x 2"), std::string::npos) << m;
+}
+
 }  // namespace
 
 namespace {
