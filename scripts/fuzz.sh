@@ -7,6 +7,10 @@
 #
 #   sh scripts/fuzz.sh [seconds per target] [target ...]
 #
+# With 0 seconds (the test suite's check) each target replays its seed corpus
+# and then runs a fixed number of mutations from a fixed seed into a fresh
+# scratch corpus, so the check does the same work on every machine.
+#
 # New inputs the fuzzer finds go to build-fuzz/corpus/<target>/, never into
 # the seed corpus of the source tree.
 set -eu
@@ -44,12 +48,21 @@ for t in $targets; do
         filter_request | error_request) dict="-dict=$root/fuzz/request.dict" ;;
         *) dict="" ;;
     esac
-    echo "== fuzz_$t: ${seconds}s"
+    if [ "$seconds" = 0 ]; then
+        echo "== fuzz_$t: seed corpus and 20000 fixed mutations"
+        out="$root/build-fuzz/check/$t"
+        rm -rf "$out" && mkdir -p "$out"
+        budget="-seed=1 -runs=20000"
+    else
+        echo "== fuzz_$t: ${seconds}s"
+        out="$root/build-fuzz/corpus/$t"
+        budget="-max_total_time=$seconds"
+    fi
     if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
-        "$root/build-fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+        "$root/build-fuzz/fuzz_$t" $budget -timeout=1 -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -max_len=4096 -print_final_stats=1 $dict \
         -artifact_prefix="$root/build-fuzz/findings/$t-" \
-        "$root/build-fuzz/corpus/$t" "$root/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+        "$out" "$root/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
         # The limit is wall-clock time: on a loaded machine a quick input can
         # pass it. A timeout counts only when the input is slow again alone.
         artifact=$(ls -t build-fuzz/findings/$t-timeout-* 2>/dev/null | head -n 1)

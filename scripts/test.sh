@@ -1,7 +1,7 @@
 #!/bin/sh
 # The whole test suite: a normal build, one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of every fuzz target on its
-# corpus (scripts/fuzz.sh). Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer, and a short, repeatable run of every fuzz
+# target on its corpus (scripts/fuzz.sh 0). Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -9,5 +9,5 @@ sh scripts/setup.sh
 cmake -S . -B build-san -DTARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-san -j"$(nproc)"
 (cd build-san && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2 --timeout 900)
-sh scripts/fuzz.sh 20
+sh scripts/fuzz.sh 0
 echo "All tests passed."
