@@ -11,6 +11,7 @@
 #include "driver/platform.h"
 #include "driver/stage_guard.h"
 #include "driver/stages.h"
+#include "driver/textio.h"
 #include "zuz3/zuz3.h"
 
 namespace tarvel {
@@ -25,31 +26,6 @@ constexpr int slot_handoff = 0;
 constexpr int slot_request = 1;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
-
-// One line, its newline included, of any length; false at the end of the file.
-bool read_line(std::FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(in)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return !line.empty();
-}
-
-// A whitespace-delimited word of any length, as "%s" reads it.
-bool read_word(std::FILE* in, std::string& word) {
-    word.clear();
-    int c;
-    while ((c = std::fgetc(in)) != EOF && std::isspace(c)) {
-    }
-    while (c != EOF && !std::isspace(c)) {
-        word += static_cast<char>(c);
-        c = std::fgetc(in);
-    }
-    if (c != EOF) std::ungetc(c, in);
-    return !word.empty();
-}
 
 long read_count(std::FILE* in) {
     long n = 0;
@@ -66,11 +42,11 @@ bool has_k(std::string_view term) { return term.find('k') != std::string_view::n
 // The record label and its terms, after the three head lines.
 std::vector<std::string> read_record(std::FILE* in) {
     std::string label;
-    read_word(in, label);
+    read_text_word(in, label);
     long n = read_count(in);
     std::vector<std::string> terms;
     std::string term;
-    for (long i = 0; i < n && read_word(in, term); ++i) terms.push_back(term);
+    for (long i = 0; i < n && read_text_word(in, term); ++i) terms.push_back(term);
     return terms;
 }
 
@@ -149,7 +125,7 @@ void merge_k(std::string& term) {
 
 void read_terms(Dod4& d) {
     std::string line;
-    for (int i = 0; i < 3; ++i) read_line(d.request, line);  // title, blank, threshold
+    for (int i = 0; i < 3; ++i) read_text_line(d.request, line);  // title, blank, threshold
     d.term_table.clear();
     d.power_table.clear();
     for (std::string& term : read_record(d.request)) {
@@ -167,9 +143,9 @@ double value_of(Dod4& d, std::string_view x) { return value_of(x, d.value_table,
 
 Outcome char_equation(Dod4& d) {
     std::string title, line;
-    read_line(d.request, title);
-    read_line(d.request, line);
-    read_line(d.request, line);
+    read_text_line(d.request, title);
+    read_text_line(d.request, line);
+    read_text_line(d.request, line);
     float threshold = 0.0f;
     std::sscanf(line.c_str(), "%f", &threshold);
     put(d.report, "\n");

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "driver/fatal.h"
+#include "driver/textio.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {
@@ -47,28 +48,9 @@ bool parse_int(const std::string& word, long& value) {
 
 }  // namespace
 
-bool rad2_read_line(FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(in)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return !line.empty();
-}
+bool rad2_read_line(FILE* in, std::string& line) { return read_text_line(in, line); }
 
-bool rad2_read_word(FILE* in, std::string& word) {
-    word.clear();
-    int c;
-    while ((c = std::fgetc(in)) != EOF && std::isspace(c)) {
-    }
-    while (c != EOF && !std::isspace(c)) {
-        word += static_cast<char>(c);
-        c = std::fgetc(in);
-    }
-    if (c != EOF) std::ungetc(c, in);
-    return !word.empty();
-}
+bool rad2_read_word(FILE* in, std::string& word) { return read_text_word(in, word); }
 
 bool blank_line(std::string_view line) {
     for (unsigned char c : line)

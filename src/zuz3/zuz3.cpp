@@ -14,6 +14,7 @@
 #include "driver/platform.h"
 #include "driver/stage_guard.h"
 #include "driver/stages.h"
+#include "driver/textio.h"
 
 namespace tarvel {
 
@@ -21,32 +22,6 @@ namespace {
 
 constexpr int slot_handoff = 0;
 constexpr int slot_request = 1;
-
-// One whole line, its newline kept; false at the end of the file.
-bool read_whole_line(std::FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(in)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return !line.empty();
-}
-
-// One whitespace-delimited word of any length; false at the end of the file.
-bool read_word(std::FILE* in, std::string& word) {
-    word.clear();
-    int c;
-    do {
-        c = std::fgetc(in);
-    } while (c != EOF && std::isspace(c));
-    while (c != EOF && !std::isspace(c)) {
-        word += static_cast<char>(c);
-        c = std::fgetc(in);
-    }
-    if (c != EOF) std::ungetc(c, in);
-    return !word.empty();
-}
 
 }  // namespace
 
@@ -69,10 +44,10 @@ void io(Zuz3& z) {
 
 void read_head(Zuz3& z) {
     std::string line;
-    read_whole_line(z.request, z.title);
-    read_whole_line(z.request, line);
+    read_text_line(z.request, z.title);
+    read_text_line(z.request, line);
     z.threshold = 0.0f;
-    if (read_whole_line(z.request, line)) std::sscanf(line.c_str(), "%f", &z.threshold);
+    if (read_text_line(z.request, line)) std::sscanf(line.c_str(), "%f", &z.threshold);
 
     std::fprintf(z.report, "\n%s\n", z.title.c_str());
     if (z.threshold > 0.0f)
@@ -91,7 +66,7 @@ void inform(Zuz3& z) {
 
 Labelled read_labelled(std::FILE* in) {
     Labelled f;
-    if (!read_word(in, f.name)) {
+    if (!read_text_word(in, f.name)) {
         f.at_end = true;
         return f;
     }
@@ -102,7 +77,7 @@ Labelled read_labelled(std::FILE* in) {
     if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
     std::string term;
     for (long i = 0; i < n; ++i) {
-        if (!read_word(in, term)) break;  // a block cut short keeps what it has
+        if (!read_text_word(in, term)) break;  // a block cut short keeps what it has
         size_t power = count_char(term, 's');
         strip_char(term, 's');
         if (f.high_order) continue;  // the rest of a high-order function is dropped
