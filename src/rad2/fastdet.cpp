@@ -651,35 +651,49 @@ std::string render(EngineRun& run, Poly<Id, Coef> p, bool negate_all) {
     return out;
 }
 
+// Sign of the permutation in which the columns were expanded.
+bool column_order_odd(const EngineRun& run) {
+    bool odd = false;
+    for (std::size_t a = 0; a < run.n; ++a)
+        for (std::size_t b = a + 1; b < run.n; ++b)
+            if (run.order[a] > run.order[b]) odd = !odd;
+    return odd;
+}
+
 template <class Id, class Coef>
 std::string run_engine(EngineRun& run) {
     Expansion<Poly<Id, Coef>, PolyBuilder<Id, Coef>> ex{run};
     Poly<Id, Coef> det = ex.expand();
     // the columns were taken in run.order: that permutation's sign
-    bool odd = false;
-    for (std::size_t a = 0; a < run.n; ++a)
-        for (std::size_t b = a + 1; b < run.n; ++b)
-            if (run.order[a] > run.order[b]) odd = !odd;
-    return render<Id, Coef>(run, std::move(det), odd);
+    return render<Id, Coef>(run, std::move(det), column_order_odd(run));
 }
 
-template <class Id>
-std::string run_engine_widening(EngineRun& run, bool wide_first) {
-    run.live_bytes = 0;
+// Runs an expansion with 64-bit coefficients and, when a count overflows,
+// again with 128-bit ones.
+template <class Narrow, class Wide>
+std::string run_widening(EngineRun& run, bool wide_first, Narrow narrow, Wide wide) {
     if (!wide_first) {
         try {
-            return run_engine<Id, long long>(run);
+            return narrow();
         } catch (const CoefOverflow&) {
         }
     }
     run.stats.wide_coefficients = true;
     run.live_bytes = 0;
     try {
-        return run_engine<Id, __int128>(run);
+        return wide();
     } catch (const CoefOverflow&) {
         // a count beyond 2^127 copies of one term cannot be written out
         engine_out_of_memory();
     }
+}
+
+template <class Id>
+std::string run_engine_widening(EngineRun& run, bool wide_first) {
+    run.live_bytes = 0;
+    return run_widening(
+        run, wide_first, [&] { return run_engine<Id, long long>(run); },
+        [&] { return run_engine<Id, __int128>(run); });
 }
 
 
@@ -1140,14 +1154,6 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
     return text;
 }
 
-bool column_order_odd(const EngineRun& run) {
-    bool odd = false;
-    for (std::size_t a = 0; a < run.n; ++a)
-        for (std::size_t b = a + 1; b < run.n; ++b)
-            if (run.order[a] > run.order[b]) odd = !odd;
-    return odd;
-}
-
 template <std::size_t W, class Coef>
 std::string run_packed(EngineRun& run) {
     Expansion<PackedPoly<W, Coef>, MergeBuilder<W, Coef>> ex{run};
@@ -1158,19 +1164,9 @@ std::string run_packed(EngineRun& run) {
 
 template <std::size_t W>
 std::string run_packed_widening(EngineRun& run, bool wide_first) {
-    if (!wide_first) {
-        try {
-            return run_packed<W, long long>(run);
-        } catch (const CoefOverflow&) {
-        }
-    }
-    run.stats.wide_coefficients = true;
-    run.live_bytes = 0;
-    try {
-        return run_packed<W, __int128>(run);
-    } catch (const CoefOverflow&) {
-        engine_out_of_memory();
-    }
+    return run_widening(
+        run, wide_first, [&] { return run_packed<W, long long>(run); },
+        [&] { return run_packed<W, __int128>(run); });
 }
 
 // Words a packed term needs: the longest product has, per column, the
