@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int op = data[0] & 7;
     AlgebraContext ctx;
     switch ((data[0] >> 3) & 3) {
-        case 0: ctx = {Stage::rad2, false}; break;
-        case 1: ctx = {Stage::rad2, true}; break;
-        case 2: ctx = {Stage::zuz3, false}; break;
-        default: ctx = {Stage::dod4, false}; break;
+        case 0: ctx = {Stage::rad2, false, fuzz::max_length}; break;
+        case 1: ctx = {Stage::rad2, true, fuzz::max_length}; break;
+        case 2: ctx = {Stage::zuz3, false, fuzz::max_length}; break;
+        default: ctx = {Stage::dod4, false, fuzz::max_length}; break;
     }
     auto [first, second] = fuzz::split_at(fuzz::as_text(data + 1, size - 1), '\n');
     std::string a(first), b(second);

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = data[0];
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
     tarvel::Rad2 r;
+    r.ctx.max_length = fuzz::max_length;
     r.data_file_mode = true;
     r.input_name = "fuzz.dat";
     r.data_name = r.input_name;

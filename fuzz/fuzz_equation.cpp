@@ -18,36 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0};
+    // Every operation works on whole results (reduce, cancel), so the time
+    // grows with the longest product: computing is held to the check's own
+    // limit, which keeps a legitimate but long equation under a second.
+    const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0, tarvel::max_checked_length};
     const std::string line(fuzz::as_text(data + 1, size - 1));
-    // A whole number N is N unit terms, and every operation with it carries
-    // them along: the work grows with the product of the numbers in the line
-    // (V3/C/23/C/22/1/11 holds 5566 units in each part). Past a thousand
-    // units it passes the time limit under the sanitizers without ever
-    // hanging; lines beyond that are left out here.
-    double units = 1;
-    size_t run = 0;
-    double number = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        const char c = i < line.size() ? line[i] : ' ';
-        if (c >= '0' && c <= '9') {
-            if (++run >= 5) return 0;
-            number = number * 10 + (c - '0');
-            continue;
-        }
-        if (run > 0 && number > 1) units *= number;
-        run = 0;
-        number = 0;
-        if (units > 1000) return 0;
-    }
-    // Likewise every unknown brings in a determinant over the circuit
-    // determinant, and sums multiply the denominators: more than six
-    // unknowns in a line pass the time limit the same way.
-    size_t unknowns = 0;
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        if ((line[i] == 'V' || line[i] == 'v') && line[i + 1] >= '0' && line[i + 1] <= '9') ++unknowns;
-    if (unknowns > 6) return 0;
-
     // V1 V2 V3 of  G1 (V1 - V2) = I, G1 (V2 - V1) + sC1 V2 = 0, with a k term.
     const std::string det = "+G1*sC1+G1*G1*k1";
     const std::string nums[3] = {"+G1+sC1", "+G1", "+k1*G1-sC1"};

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
     tarvel::Dod4 d;
+    d.ctx.max_length = fuzz::max_length;
     d.request_name = "fuzz.err";
     d.request = in.file;
     d.report = fuzz::sink();

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
     tarvel::Zuz3 z;
+    z.ctx.max_length = fuzz::max_length;
     z.request_name = "fuzz.fun";
     z.request = in.file;
     z.report = fuzz::sink();

@@ -26,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarvel::handoff_read_b(name, true);
     try {
         tarvel::Zuz3 z;
+        z.ctx.max_length = fuzz::max_length;
         z.handoff_name = name;
         tarvel::io(z);
     } catch (const tarvel::Fatal&) {
     }
     try {
         tarvel::Dod4 d;
+        d.ctx.max_length = fuzz::max_length;
         d.handoff_name = name;
         tarvel::io(d);
     } catch (const tarvel::Fatal&) {

@@ -17,13 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool nonideal = false;
     try {
         tarvel::vuv1::Vuv1 run;
-        tarvel::vuv1::load_netlist(run, fuzz::as_text(data, size));
-        tarvel::vuv1::getnodes(run);
-        // The dense matrix grows with the square of the highest node number
-        // (up to 4096 rows): past a few hundred rows, filling and emptying it
-        // under the sanitizers alone passes the time limit. Those sizes are
-        // timed in a plain build by the regression tests.
-        if (run.dimension > 300) return 0;
         matrix = tarvel::vuv1::netlist_to_matrix(fuzz::as_text(data, size), run);
         nonideal = run.nonideal_flag;
     } catch (const tarvel::Fatal&) {
@@ -36,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (matrix.find("\nMATRIX SIZE = 0 x 0\n") != std::string::npos) return 0;
     fuzz::InStream in(matrix);
     tarvel::Rad2 r;
+    r.ctx.max_length = fuzz::max_length;
     r.input_name = "fuzz.mtx";
     r.data_name = "/dev/null";
     r.error_analysis = nonideal ? 1 : 0;

@@ -22,6 +22,11 @@
 
 namespace fuzz {
 
+// Longest product text the targets let multiply build. The programs' own
+// limit follows the free memory; here it stays well under the fuzzer's
+// malloc limit, so a runaway product is a message, not a finding.
+inline constexpr size_t max_length = size_t{64} << 20;
+
 inline std::string_view as_text(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }

@@ -12,23 +12,35 @@
 #include <string>
 #include <string_view>
 
+#include "driver/fatal.h"
 #include "driver/stage_tag.h"
 
 namespace tarvel {
+
+// Longest product text multiply builds by default: a third of the memory
+// free when the first context is made (never below 256 MiB), so that a
+// product too large to hold, reduce and sort ends with the stage's "m_check"
+// message at once instead of filling the memory for minutes.
+std::size_t default_expression_limit();
 
 struct AlgebraContext {
     // Message tag; Stage::zuz3 and Stage::dod4 select the filter/error variants.
     Stage stage = Stage::rad2;
     bool error_analysis = false;  // RAD2 only: multiply drops products of two k-carrying terms
+    std::size_t max_length = default_expression_limit();  // longest product text multiply builds
+};
+
+// What multiply throws when a product would pass the context's max_length:
+// the stage's "m_check" message, and a type of its own so that a caller that
+// can refuse the work (the equation evaluator) tells it from other failures.
+struct ProductTooLong : Fatal {
+    using Fatal::Fatal;
 };
 
 // Longest term the term reader, the reduction and multiply accept.
 inline constexpr std::size_t max_term_length = 4080;
 // Two terms of one product must be shorter than this together.
 inline constexpr std::size_t max_product_length = 8160;
-// Longest product text multiply builds; a longer one ends the stage with
-// its "m_check" message at once instead of filling the memory for minutes.
-inline constexpr std::size_t max_expression_length = std::size_t{1} << 28;
 
 // ---- scanning ----------------------------------------------------------
 // Copies the term starting at pos (sign included) into out; returns the

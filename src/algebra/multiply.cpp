@@ -1,8 +1,10 @@
 // Products of expression strings, term by term, left unreduced.
+#include <algorithm>
 #include <new>
 
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
+#include "driver/platform.h"
 
 namespace tarvel {
 
@@ -43,6 +45,12 @@ void append_product(std::string_view t, std::string_view u, std::string& out) {
 
 }  // namespace
 
+std::size_t default_expression_limit() {
+    static const std::size_t limit =
+        std::max<std::size_t>(available_memory() / 3, std::size_t{256} << 20);
+    return limit;
+}
+
 void term_product(std::string_view t, std::string_view u, std::string& out) {
     out.clear();
     append_product(t, u, out);
@@ -79,7 +87,8 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
             for (int gi = 0; gi < 2; ++gi)
                 if (!(go && gi))
                     bound += terms[0][go] * chars[1][gi] + terms[1][gi] * chars[0][go];
-        if (bound > double(max_expression_length)) oom(ctx, "m_check");
+        if (bound > double(ctx.max_length))
+            throw ProductTooLong("\n\nOut of memory. (" + std::string(stage_name(ctx.stage)) + " : m_check)\n");
         result.reserve(static_cast<std::size_t>(bound));
         for (std::size_t opos = 0; opos < outer.size();) {
             const std::size_t oend = term_end(outer, opos);

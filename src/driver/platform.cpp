@@ -100,6 +100,13 @@ bool file_exists(const std::string& name) {
     return stat(name.c_str(), &st) == 0;
 }
 
+std::size_t available_memory() {
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return 0;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+}
+
 void abort_reset() {
     for (auto& name : g_abort_names) name[0] = '\0';
     g_ignore_further = 0;

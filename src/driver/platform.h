@@ -3,6 +3,7 @@
 // names) and the abort machinery that every stage shares.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ void show_help();
 std::string temp_name(std::string_view prefix = "tv");
 
 bool file_exists(const std::string& name);
+
+// Bytes of physical memory free at the moment of the call; 0 when the
+// system does not tell.
+std::size_t available_memory();
 
 // ---- Abort path ----------------------------------------------------------
 // Each stage registers the names its abort path removes. They are kept in

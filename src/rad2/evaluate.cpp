@@ -70,6 +70,9 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
 }
 
 std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalState& state) {
+    // Once a product has passed the limit the result is given up: the rest
+    // of the equation is not worked out (nor its determinants formed).
+    if (state.too_long) return Rational{"+0", "+1"};
     auto node = parse_equation(text);
     if (!node) return std::nullopt;
     std::optional<Rational> result;
@@ -84,14 +87,19 @@ std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalSt
                 result = std::move(part);
                 continue;
             }
-            switch (node->op) {
-                case '+': result = add_ration(state.alg, &*result, &*part); break;
-                case '*': result = mul_ration(state.alg, &*result, &*part); break;
-                default:
-                    result = div_ration(state.alg, &*result, &*part);
-                    if (is_zero(result->den) && state.message.empty())
-                        state.message = "Divided by 0 in [ " + text + " ]";
-                    break;
+            try {
+                switch (node->op) {
+                    case '+': result = add_ration(state.alg, &*result, &*part); break;
+                    case '*': result = mul_ration(state.alg, &*result, &*part); break;
+                    default:
+                        result = div_ration(state.alg, &*result, &*part);
+                        if (is_zero(result->den) && state.message.empty())
+                            state.message = "Divided by 0 in [ " + text + " ]";
+                        break;
+                }
+            } catch (const ProductTooLong&) {
+                state.too_long = true;
+                return Rational{"+0", "+1"};
             }
         }
     }
@@ -127,7 +135,22 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
         state.source.denominator();
         std::printf("Done\n");
     }
-    return eval_text(text, mode, state);
+    std::optional<Rational> result;
+    if (mode == EvalMode::compute) {
+        result = eval_text(text, mode, state);
+    } else {
+        AlgebraContext tight = state.alg;
+        tight.max_length = std::min(tight.max_length, max_checked_length);
+        EvalState check{tight, state.source, std::move(state.message)};
+        result = eval_text(text, mode, check);
+        state.message = std::move(check.message);
+        state.too_long = check.too_long;
+    }
+    if (state.too_long) {
+        if (state.message.empty()) state.message = "Too many terms in [ " + text + " ]";
+        if (mode == EvalMode::validate) return std::nullopt;
+    }
+    return result;
 }
 
 }  // namespace tarvel

@@ -26,12 +26,23 @@ struct EvalState {
     const AlgebraContext& alg;
     EquationSource& source;
     std::string message;  // first failure with a text of its own; the caller empties it
+    bool too_long = false;  // a product passed alg.max_length; the rest is skipped
 };
+
+// Longest product text the check of a typed equation builds. Unknowns stand
+// for themselves there, so only whole numbers make it long (30000*30000 is
+// 9e8 unit terms), and the computed result is at least as long again.
+inline constexpr std::size_t max_checked_length = std::size_t{1} << 20;
 
 // Removes the blanks of `text` in place and evaluates it. nullopt when it
 // cannot be evaluated; a result with a message (division by zero) counts as
 // failed for the caller. In compute mode the circuit determinant is formed
 // first when it is missing.
+//
+// A product longer than the context allows (max_checked_length in validate
+// mode) leaves "Too many terms in [ %s ]" instead of ending the stage: the
+// check refuses the equation (nullopt), the computation returns a result
+// with the message, so the run goes on with the next equation.
 std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, EvalState& state);
 
 // Node-voltage difference V(a,b) -> "Va-Vb", V(a) -> "Va"; nullopt when the

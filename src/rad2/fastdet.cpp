@@ -13,6 +13,7 @@
 
 #include "algebra/algebra.h"
 #include "driver/fatal.h"
+#include "driver/platform.h"
 #include "driver/stage_tag.h"
 #include "rad2/rad2.h"
 
@@ -1196,11 +1197,9 @@ std::size_t packed_words(EngineRun& run) {
 // that a result too large to hold ends with the message, not in swapping
 // or in the neighbours' memory.
 std::size_t default_memory_limit() {
-    const long pages = sysconf(_SC_AVPHYS_PAGES);
-    const long page = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page <= 0) return std::size_t(1) << 32;
-    return std::max<std::size_t>(static_cast<std::size_t>(pages) / 4 * 3 * static_cast<std::size_t>(page),
-                                 std::size_t(256) << 20);
+    const std::size_t free_bytes = available_memory();
+    if (free_bytes == 0) return std::size_t(1) << 32;
+    return std::max<std::size_t>(free_bytes / 4 * 3, std::size_t(256) << 20);
 }
 
 }  // namespace

@@ -49,21 +49,50 @@ TEST(FuzzRegression, UnitEntriesInTheEngine) {
 }
 
 // A run of 32767*32767 in the equation check asked multiply for 10**9 unit
-// terms: it now stops at once with RAD2's length-limit message.
-TEST(FuzzRegression, HugeProductStopsWithTheLengthLimitMessage) {
+// terms and then ended the stage. The check now refuses the equation at
+// once with a message of its own, and a computation that passes the
+// context's limit gives its result up with that message, so the dialogue
+// goes on with the next equation.
+TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
+    const std::string det = "+G1*sC1";
+    const std::string num = "+G1";
     tarvel::EquationSource src;
-    src.unknowns = {"V1"};
-    src.has_denominator = [] { return false; };
-    tarvel::AlgebraContext ctx;
-    tarvel::EvalState state{ctx, src, {}};
-    std::string text = "32767*32767";
+    src.unknowns = {"V1", "V2"};
+    src.has_denominator = [] { return true; };
+    src.denominator = [&]() -> const std::string& { return det; };
+    int asked_v2 = 0;
+    src.numerator = [&](int k) -> const std::string& {
+        asked_v2 += k == 1;
+        return num;
+    };
     const auto start = std::chrono::steady_clock::now();
-    try {
-        tarvel::evaluate_equation(text, tarvel::EvalMode::validate, state);
-        FAIL() << "no message";
-    } catch (const Fatal& f) {
-        EXPECT_EQ(f.message, "\n\nOut of memory. (RAD2 : m_check)\n");
-    }
+
+    tarvel::AlgebraContext ctx;
+    tarvel::EvalState check{ctx, src, {}};
+    std::string text = "V1 * 32767*32767";
+    EXPECT_FALSE(tarvel::evaluate_equation(text, tarvel::EvalMode::validate, check).has_value());
+    EXPECT_EQ(check.message, "Too many terms in [ V1*32767*32767 ]");
+
+    // Nested, the message names the whole equation, and what follows the
+    // product that passed the limit is not worked out: V2's numerator is
+    // never asked for.
+    tarvel::AlgebraContext small = ctx;
+    small.max_length = 1 << 16;
+    tarvel::EvalState state{small, src, {}};
+    text = "V1+(9999*V1)*9999/V1+V2";
+    auto r = tarvel::evaluate_equation(text, tarvel::EvalMode::compute, state);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(state.message, "Too many terms in [ V1+(9999*V1)*9999/V1+V2 ]");
+    EXPECT_EQ(asked_v2, 0);
+
+    // Just under the limit the same shape computes: 3*V1*3 is nine copies of
+    // G1 over the determinant.
+    tarvel::EvalState fine{small, src, {}};
+    text = "3*V1*3";
+    r = tarvel::evaluate_equation(text, tarvel::EvalMode::compute, fine);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(fine.message, "");
+    EXPECT_EQ(r->num, repeat("+G1", 9));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
@@ -75,9 +104,14 @@ TEST(FuzzRegression, ProductLimitCountsWhatTruncationDrops) {
     const std::string none = tarvel::multiply(trunc, ks, ks);
     EXPECT_TRUE(none.empty() || none == "+0") << none.substr(0, 40);
     // Without truncation the same product would be 10**7 terms of 55 characters.
-    tarvel::AlgebraContext plain{tarvel::Stage::rad2, false};
-    EXPECT_THROW(tarvel::multiply(plain, ks, ks), Fatal);
-    tarvel::AlgebraContext filter{tarvel::Stage::zuz3, false};
+    tarvel::AlgebraContext plain{tarvel::Stage::rad2, false, std::size_t{256} << 20};
+    try {
+        tarvel::multiply(plain, ks, ks);
+        FAIL() << "no message";
+    } catch (const tarvel::ProductTooLong& f) {
+        EXPECT_EQ(f.message, "\n\nOut of memory. (RAD2 : m_check)\n");
+    }
+    tarvel::AlgebraContext filter{tarvel::Stage::zuz3, false, std::size_t{256} << 20};
     try {
         tarvel::multiply(filter, ks, ks);
         FAIL() << "no message";

@@ -192,8 +192,11 @@ TEST(SolveDialogue, ResultsWithGainBandwidthSymbolsGetNoNumbers) {
 TEST(SolveDialogue, InvalidEquationsAreReportedAndSkipped) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
-    InProcessRun run(dir, "ladder\n\nn\nn\nn\ny\nV1+*V2\ny\n2.5*V1\nn\n");
+    InProcessRun run(dir, "ladder\n\nn\nn\nn\ny\nV1+*V2\ny\n2.5*V1\ny\n30000 * 30000*V1\nn\n");
     EXPECT_NE(run.console.find("\nError in Equation : V1+*V2\n"), std::string::npos) << run.console;
+    // 9e8 unit terms: refused by the check, not a reason to end the run.
+    EXPECT_NE(run.console.find("\nError in Equation : Too many terms in [ 30000*30000*V1 ]\n"), std::string::npos)
+        << run.console;
     EXPECT_NE(run.console.find("\nError in Equation : 2.5*V1\n"), std::string::npos) << run.console;
     EXPECT_NE(run.console.find("\nProcessing: Denominator...Done\n"), std::string::npos);
     EXPECT_EQ(run.console.find("\nProcessing: V"), std::string::npos);
