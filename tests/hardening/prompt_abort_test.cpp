@@ -48,6 +48,12 @@ const char* rc_matrix =
     "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1\nV2\n"
     "2\nG1 NV\nsC1 1e-09\n";
 
+// The same with sC1 missing from the value list altogether: RAD2 asks for
+// C1 only when it writes the numbers of a result, during the solve.
+const char* rc_matrix_short_list =
+    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1\nV2\n"
+    "1\nG1 0.001\n";
+
 // Data file of a two-pole low pass,
 //   [+G1+sC1  -G1        ] V = [+G2]
 //   [-G1      +G1+G2+sC2 ]     [0  ]
@@ -118,6 +124,24 @@ std::vector<Scenario> scenarios() {
              {"Solve for a variable or expression? (y/n) : ", "y", mtx_dat},
              {"Equation: ", "V2", mtx_dat},
              {"Solve for another variable or expression? (y/n) : ", "n", mtx_dat},
+         },
+         0,
+         {"rc.mtx", "rc.dat", "rc.det"}},
+        {"System Mode, value asked during the solve",
+         {"-s"},
+         {{"rc.mtx", rc_matrix_short_list}},
+         {
+             {"INPUT FILE NAME [.mtx] : ", "rc", mtx},
+             {"OUTPUT FILENAME [rc.det] : ", "", mtx},
+             {"Determinant string sorted according to orders of some variable? (y/n) : ", "n", mtx},
+             {"Numerical evaluation of the results? (y/n) : ", "y", mtx},
+             {"Discard terms if their magnitude falls below a threshold? (y/n) : ", "n", mtx},
+             {"Check and solve for second order filter functions? (y/n) : ", "n", mtx},
+             {"Solve for a variable or expression? (y/n) : ", "y", mtx_dat},
+             {"Equation: ", "V2", mtx_dat},
+             {"Solve for another variable or expression? (y/n) : ", "n", mtx_dat},
+             // The determinant file, half-written at this point, goes too.
+             {"What is the numerical value of C1 ? ", "1n", mtx_dat},
          },
          0,
          {"rc.mtx", "rc.dat", "rc.det"}},
