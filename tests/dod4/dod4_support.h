@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,13 +88,33 @@ struct StageRun {
     std::string console;
 };
 
+// The child's address space now, in bytes.
+inline long long address_space_in_use() {
+    long long pages = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    if (std::fscanf(f, "%lld", &pages) != 1) pages = -1;
+    std::fclose(f);
+    return pages < 0 ? -1 : pages * sysconf(_SC_PAGESIZE);
+}
+
 // Runs the stage entry in a child process with `dir` as its working
-// directory, the hand-off file "h" and `input` on the console.
-inline StageRun run_stage(const tarvel_test::TempDir& dir, const std::string& input = "") {
+// directory, the hand-off file "h" and `input` on the console. A non-zero
+// `memory_allowance` lets the child's address space grow by only that many
+// bytes, so that a large enough input exhausts its memory.
+inline StageRun run_stage(const tarvel_test::TempDir& dir, const std::string& input = "",
+                          long long memory_allowance = 0) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(127);
+        if (memory_allowance > 0) {
+            long long in_use = address_space_in_use();
+            if (in_use < 0) _exit(126);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use + memory_allowance);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         ::close(out);

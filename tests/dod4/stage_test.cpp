@@ -210,3 +210,22 @@ TEST(Dod4Stage, InterruptAtAValueQuestionRemovesBothFiles) {
               "\n\tWhat is the numerical value of C1 ? ");
     EXPECT_TRUE(dir.files().empty());
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// (The address sanitizer reports an exhausted memory itself instead of
+// letting the allocation fail, so this runs in the plain build only.)
+TEST(Dod4Stage, ExhaustedMemoryNamesTheStageAndRemovesBothFiles) {
+    TempDir dir;
+    // One term of 32 MB cannot be read within 8 MB more address space.
+    std::string huge = "+G1";
+    huge.append(32u << 20, 'A');
+    dir.write("c.err", request_text({"+sC1*sC2", huge, "+G1"}));
+    dir.write("h", handoff_text("c.err", nullptr));
+    StageRun r = run_stage(dir, "", 8LL << 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console,
+              "\nProcessing: Non-Ideal Error Analysis..."
+              "\n\nOut of memory. (DOD4 : mem_check)\n");
+    EXPECT_TRUE(dir.files().empty());
+}
+#endif
