@@ -289,3 +289,39 @@ TEST(Dod4Values, MissingValuesAreAskedOnceAndKeptUnderBothForms) {
     // D2-D1 = -k1 C1 G2 / (C2 (G1+G2)) = -1e-6
     expect_close(number_after(a.report, "\nDfo/fo = "), fo * -1e-6 / (2 * qo), 1e-5, "Dfo/fo");
 }
+
+TEST(Dod4Report, CommonFactorsPairedSumsAndTheOwnRatioLayoutByteForByte) {
+    // a2 = C1 C2 (G1+G2), a1 = C1 G3 G4, a0 = G3 G4 (G5+G6); K2 = k1 C1 C2 G1,
+    // K0 = k2 G3 G4 G5, no k term in s**1. Worked by hand:
+    //  Qo = SQRT{C2 (G1+G2)(G5+G6)} / SQRT{C1 G3 G4} once C1 G3 G4 cancels
+    //  between a0 a2 and a1**2; a0 a2 pairs into two binomials under the root.
+    //  D2-D0 = k1 G1/(G1+G2) - k2 G5/(G5+G6): the common sC1 sC2 G3 G4
+    //  cancels between numerator and denominator, the denominator pairs.
+    //  D2-D1 = k1 G1/(G1+G2).
+    TempDir dir;
+    auto a = analyse(dir,
+                     {"+sC1*sC2*G1", "+sC1*sC2*G2", "+sC1*sC2*G1*k1", "+sC1*G3*G4", "+G3*G4*G5",
+                      "+G3*G4*G6", "+G3*G4*G5*k2"},
+                     nullptr, 0, "RICH");
+    ASSERT_EQ(a.outcome, Outcome::complete);
+    const std::string expected =
+        "\nRICH\n\n" + qo_fo_box +
+        "\nQo is:\n\n"
+        "SQRT{( + C2)*(G2+G1)*(G6+G5)}\n" +
+        std::string(30, '-') + "\n"
+        "SQRT{ + C1*G3*G4}\n"
+        // the error stage's ratio: the rest of the numerator on its own
+        // line, a blank line after the denominator
+        "\n(2*PI*fo)**2 is:\n\n"
+        "( + G3*G4)*(\n + G5 + G6)\n" +
+        std::string(23, '-') + "\n"
+        "( + C1*C2)*( + G1 + G2)\n\n" +
+        first_box +
+        "\n - k2*G5*G2 - k2*G5*G1 + k1*G6*G1 + k1*G5*G1\n"
+        "\nThe denominator is: \n\n(G2+G1)*(G6+G5)\n" +
+        second_box +
+        "\n+k1*G1 TIMES\n"
+        "\n + 1\n"
+        "\nThe denominator is: \n\n + G2 + G1\n";
+    EXPECT_EQ(a.report, expected);
+}
