@@ -182,6 +182,10 @@ TEST(Zuz3Typeset, PrintQoSymbolic) {
         // series RLC: a2 = L C, a1 = R C, a0 = 1 -> Q = SQRT(L / C) / R
         {"series RLC", "+C1*L1", "+C1*R1", "+1",
          "\nQo is:\n\nSQRT{ + L1}\n-----------------\n( + R1)*SQRT{ + C1}\n"},
+        // a0 a2 = (A+B)(C+D) has no common factor: a1 stays whole outside
+        // the root and the root of its square is 1
+        {"product without a common factor", "+A+B", "+E", "+C+D",
+         "\nQo is:\n\nSQRT{(B+A)*(D+C)}\n---------------------\n( + E)*1\n"},
     };
     for (const auto& c : cases) {
         Capture cap;
