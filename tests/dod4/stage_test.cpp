@@ -211,7 +211,12 @@ TEST(Dod4Stage, InterruptAtAValueQuestionRemovesBothFiles) {
     EXPECT_TRUE(dir.files().empty());
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DOD4_TEST_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(DOD4_TEST_ASAN)
 // (The address sanitizer reports an exhausted memory itself instead of
 // letting the allocation fail, so this runs in the plain build only.)
 TEST(Dod4Stage, ExhaustedMemoryNamesTheStageAndRemovesBothFiles) {
