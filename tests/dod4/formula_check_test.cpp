@@ -250,3 +250,60 @@ TEST(Dod4Formulas, ReportFormulasEvaluateToTheQuantitiesOfTheDeterminant) {
         if (HasFailure()) break;
     }
 }
+
+TEST(Dod4Formulas, NumbersAgreeWithTheDeterminant) {
+    std::mt19937 gen(1216);
+    std::uniform_int_distribution<int> hundredths(50, 200);
+    const double two_pi = 6.283185307179586;
+    for (int round = 0; round < 100; ++round) {
+        std::map<std::string, double> values;
+        std::vector<std::string> listed;  // the hand-off's value lines, as RAD2 names them
+        for (const char* name : {"C1", "C2", "C3", "G1", "G2", "G3", "G4", "k1", "k2"}) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", hundredths(gen) / 100.0);
+            values[name] = std::strtod(text, nullptr);
+            listed.push_back((name[0] == 'C' ? "s" : "") + std::string(name) + " " + text);
+        }
+        Determinant d = random_determinant(gen, values);
+        std::string listing;
+        for (const auto& t : d.terms) listing += t + " ";
+
+        TempDir dir;
+        auto a = analyse(dir, d.terms, &listed);
+        ASSERT_EQ(a.outcome, Outcome::complete) << listing;
+        const double a0 = d.ideal[0], a1 = d.ideal[1], a2 = d.ideal[2];
+        const std::string& r = a.report;
+        const std::string why = listing + "\n" + r;
+        ASSERT_TRUE(a.state.have_values) << why;
+
+        const double d20 = d.k[2] / a2 - d.k[0] / a0;
+        const double d21 = d.k[2] / a2 - d.k[1] / a1;
+        expect_near_rel(a.state.d2_d0, d20, std::fabs(d.k[2] / a2) + std::fabs(d.k[0] / a0), why);
+        expect_near_rel(a.state.d2_d1, d21, std::fabs(d.k[2] / a2) + std::fabs(d.k[1] / a1), why);
+
+        if (a0 / a2 < 0.0) {
+            // Neither number can be formed: no Qo or fo line, and one line
+            // in the numerical box says why.
+            EXPECT_EQ(r.find("\n = "), std::string::npos) << why;
+            EXPECT_EQ(r.find("\nfo = "), std::string::npos) << why;
+            EXPECT_NE(r.find("\nfo and Qo could not be formed"), std::string::npos) << why;
+            EXPECT_EQ(r.find("\nDfo/fo = "), std::string::npos) << why;
+            continue;
+        }
+        // Printed with six significant digits.
+        const double fo = std::sqrt(a0 / a2) / two_pi;
+        const double qo = a2 * std::sqrt(a0 / a2) / a1;
+        EXPECT_NEAR(number_after(r, "\nfo = "), fo, 1e-5 * fo) << why;
+        const std::size_t fo_at = r.find("\nfo = ") + 1;
+        const std::string fo_line = r.substr(fo_at, r.find('\n', fo_at) - fo_at);
+        EXPECT_TRUE(fo_line.ends_with(" Hz")) << fo_line;
+        EXPECT_NEAR(number_after(r, "\n = "), qo, 1e-5 * std::fabs(qo)) << why;
+        const double dfo = fo * d21 / (2.0 * qo);
+        const double dqo = qo * fo * d20 - dfo;
+        EXPECT_NEAR(number_after(r, "\nDfo/fo = "), dfo, 1e-5 * std::fabs(dfo) + 1e-12) << why;
+        EXPECT_NEAR(number_after(r, "\nDQo/Qo = "), dqo,
+                    1e-5 * (std::fabs(qo * fo * d20) + std::fabs(dfo)) + 1e-12)
+            << why;
+        if (HasFailure()) break;
+    }
+}
