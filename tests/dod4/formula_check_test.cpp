@@ -211,12 +211,16 @@ TEST(Dod4Formulas, ReportFormulasEvaluateToTheQuantitiesOfTheDeterminant) {
         std::map<std::string, double> values;
         for (const char* name : {"C1", "C2", "C3", "G1", "G2", "G3", "G4", "k1", "k2"})
             values[name] = value(gen);
+        // Every third round merges the k symbols into one k, which stands
+        // for op amps of one GBP.
+        const int merge = round % 3 == 0;
+        if (merge) values["k"] = values["k2"] = values["k1"];
         Determinant d = random_determinant(gen, values);
-        std::string listing;
+        std::string listing = merge ? "(merged) " : "";
         for (const auto& t : d.terms) listing += t + " ";
 
         TempDir dir;
-        auto a = analyse(dir, d.terms, nullptr);
+        auto a = analyse(dir, d.terms, nullptr, merge);
         ASSERT_EQ(a.outcome, Outcome::complete) << listing;
         const double a0 = d.ideal[0], a1 = d.ideal[1], a2 = d.ideal[2];
         const double d20_parts = std::fabs(d.k[2] / a2) + std::fabs(d.k[0] / a0);
