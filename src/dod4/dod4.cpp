@@ -326,7 +326,7 @@ int dod4_main(int argc, char** argv) {
     d.handoff_name = argc >= 2 ? argv[1] : "";
     abort_register(slot_handoff, d.handoff_name);
     bool early_end = false;
-    guard_stage([&] {
+    guard_stage(Stage::dod4, [&] {
         try {
             early_end = analyse_errors(d) == Outcome::not_second_order;
             finish(d);

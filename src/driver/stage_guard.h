@@ -2,19 +2,40 @@
 // a Fatal into its console message followed by the stage's abort path.
 #pragma once
 
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
 #include "driver/fatal.h"
 #include "driver/platform.h"
+#include "driver/stage_tag.h"
 
 namespace tarvel {
 
+// Fixed texts: when memory is exhausted, building a message on the heap may
+// fail as well.
+constexpr std::string_view out_of_memory_text(Stage s) {
+    switch (s) {
+        case Stage::vuv1: return "\n\nOut of memory. (VUV1 : mem_check)\n";
+        case Stage::rad2: return "\n\nOut of memory. (RAD2 : mem_check)\n";
+        case Stage::zuz3: return "\n\nOut of memory. (ZUZ3 : mem_check)\n";
+        case Stage::dod4: return "\n\nOut of memory. (DOD4 : mem_check)\n";
+    }
+    return "\n\nOut of memory.\n";
+}
+
+// A failed allocation or a string that cannot grow any further, should one
+// escape the stage's own handling, is still the stage's out-of-memory end.
 template <class Body>
-int guard_stage(Body&& body) {
+int guard_stage(Stage stage, Body&& body) {
     try {
         body();
     } catch (const Fatal& f) {
         abort_with_message(f.message);
     } catch (const std::bad_alloc&) {
-        abort_with_message("\n\nOut of memory. (tarvel : mem_check)\n");
+        abort_with_message(out_of_memory_text(stage));
+    } catch (const std::length_error&) {
+        abort_with_message(out_of_memory_text(stage));
     }
     return 0;
 }

@@ -233,7 +233,7 @@ int rad2_main(int argc, char** argv) {
     }
     if (next < argc) r.handoff_name = argv[next];
     abort_register(slot_handoff, r.handoff_name);
-    guard_stage([&] {
+    guard_stage(Stage::rad2, [&] {
         try {
             run_analysis(r);
         } catch (const std::bad_alloc&) {

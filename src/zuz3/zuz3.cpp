@@ -147,7 +147,7 @@ int zuz3_main(int argc, char** argv) {
     if (argc >= 2) z.handoff_name = argv[1];
     abort_register(slot_handoff, z.handoff_name);
 
-    int status = guard_stage([&] {
+    int status = guard_stage(Stage::zuz3, [&] {
         try {
             run_stage(z);
         } catch (const std::bad_alloc&) {
