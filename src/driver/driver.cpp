@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "driver/handoff.h"
 #include "driver/platform.h"
 #include "driver/stages.h"
@@ -78,8 +80,9 @@ void follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4) {
     } else {
         std::fputs("\nInvalid entry in temporary file. (driver : tarvel)\n", stdout);
         std::fflush(stdout);
-        std::remove(handoff.c_str());
-        if (!words->second.empty()) std::remove(words->second.c_str());
+        // unlink, not remove: a directory named by the word is no file to delete.
+        ::unlink(handoff.c_str());
+        if (!words->second.empty()) ::unlink(words->second.c_str());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "driver/platform.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -115,10 +116,13 @@ void abort_reset() {
 void abort_register(int slot, std::string_view name) {
     if (slot < 0 || slot >= abort_slots) return;
     // Blank the slot first: a signal in between must never see half a name.
+    // The fences keep the compiler from moving these stores across each other.
     g_abort_names[slot][0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return;
     std::memcpy(g_abort_names[slot] + 1, name.data() + 1, name.size() - 1);
     g_abort_names[slot][name.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g_abort_names[slot][0] = name[0];
 }
 

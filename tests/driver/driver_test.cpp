@@ -143,6 +143,25 @@ TEST(Driver, InvalidEntryRemovesBothFiles) {
     std::filesystem::current_path(cwd);
 }
 
+// The second word names a file to delete; a directory of that name is not
+// one (the old system's remove never took directories either).
+TEST(Driver, InvalidEntryNeverRemovesADirectory) {
+    tarvel_test::TempDir dir;
+    std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    dir.write("h.tmp", "amp.mtx\n0");
+    std::filesystem::create_directory(dir.path + "/0");
+    g_calls.clear();
+    testing::internal::CaptureStdout();
+    tarvel::follow_on("h.tmp", fake_zuz3, fake_dod4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nInvalid entry in temporary file. (driver : tarvel)\n");
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/h.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path + "/0"));
+    std::filesystem::current_path(cwd);
+}
+
 // Ctrl-C at the first prompt of each road ends the run at once with status
 // 1 and leaves nothing behind.
 TEST(DriverEndToEnd, InterruptAtTheFirstPrompt) {
