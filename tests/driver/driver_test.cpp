@@ -70,6 +70,37 @@ TEST(DriverEndToEnd, ClosedInputEndsEveryModePromptly) {
     }
 }
 
+// The first question shows which stage the command line started: the
+// upper- and lower-case flags start the same mode, every other command line
+// a normal run with the netlist question.
+TEST(DriverEndToEnd, CommandLineFormsStartTheirStage) {
+    const std::string netlist = "\n\nINPUT FILE NAME [.cir] : ";
+    const std::string system = "\nSystem Mode\n\n\nINPUT FILE NAME [.mtx] : ";
+    const std::string data = "\nData File Mode\n\n\nINPUT FILE NAME [.dat] : ";
+    struct Case {
+        std::vector<std::string> args;
+        const std::string& first;
+    } cases[] = {
+        {{}, netlist},           {{"-s"}, system},        {{"-S"}, system},
+        {{"-d"}, data},          {{"-D"}, data},          {{"-sx"}, netlist},
+        {{"-dd"}, netlist},      {{"s"}, netlist},        {{"-x"}, netlist},
+        {{"-s", "-d"}, netlist}, {{"-d", "-s"}, netlist}, {{"-S", "x"}, netlist},
+    };
+    const std::string banner_end = "\u255d\n";
+    for (const auto& c : cases) {
+        tarvel_test::TempDir dir;
+        auto r = tarvel_test::run_tarvel(dir, c.args, "", 5.0);
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        size_t at = r.output.find(banner_end);
+        ASSERT_NE(at, std::string::npos) << label << r.output;
+        EXPECT_EQ(r.output.substr(at + banner_end.size(), c.first.size()), c.first) << label;
+        // The banner comes once, before the first stage.
+        EXPECT_EQ(r.output.find(banner_end, at + 1), std::string::npos) << label;
+        EXPECT_EQ(r.status, 1) << label;
+    }
+}
+
 namespace {
 std::vector<std::string> g_calls;
 int fake_zuz3(int argc, char** argv) {
