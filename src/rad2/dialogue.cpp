@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <new>
 
 #include <sys/stat.h>
@@ -70,6 +72,24 @@ void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_
         fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) + ")\n");
 }
 
+// Two of the run's output files under one name would be written through two
+// streams at once, each spoiling the other: the determinant file named like
+// the data file, a request file named like either. Names are compared as
+// paths ("./rc.dat" is rc.dat), whether or not the files exist yet.
+void refuse_taken_name(const std::string& name, std::initializer_list<const std::string*> taken,
+                       std::string_view routine) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path mine = fs::weakly_canonical(fs::absolute(name, ec), ec);
+    if (ec) return;
+    for (const std::string* other : taken) {
+        if (other->empty()) continue;
+        const fs::path theirs = fs::weakly_canonical(fs::absolute(*other, ec), ec);
+        if (!ec && theirs == mine)
+            fail("\n\nOutput file is already in use: " + name + " (RAD2 : " + std::string(routine) + ")\n");
+    }
+}
+
 std::string request_name_prompt(const std::string& name, const std::string& extension) {
     size_t dot = name.rfind('.');
     std::string proposal = (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
@@ -122,9 +142,8 @@ void detiofil(Rad2& r) {
             show_help();
         }
         r.det_name = answer.empty() ? r.base_name + ".det" : answer;
-        // Checked before the abort path learns the name: it must never remove the input.
         refuse_input_as_output(r, r.det_name, "detiofil");
-        abort_register(slot_det, r.det_name);
+        refuse_taken_name(r.det_name, {&r.data_name}, "detiofil");
     }
     r.input_copy = r.input_name;
 }
@@ -168,17 +187,24 @@ void inform(Rad2& r) {
     if (r.error_analysis != 0) {
         r.request_name = request_name_prompt(r.input_name, ".err");
         refuse_input_as_output(r, r.request_name, "inform");
+        refuse_taken_name(r.request_name, {&r.data_name}, "inform");
         abort_register(slot_request, r.request_name);
         if (!handoff_write_request(r.handoff_name, 2, r.request_name))
             fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
         open_file(r.request, r.request_name, "w");
     }
-    if (r.error_analysis == 0) open_file(r.det, r.det_name, "w");
+    if (r.error_analysis == 0) {
+        // Registered only now: an abort before this point must leave a file
+        // of that name from an earlier run as it was.
+        abort_register(slot_det, r.det_name);
+        open_file(r.det, r.det_name, "w");
+    }
     if (r.error_analysis == 0) {
         r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
         if (r.filter_request) {
             r.request_name = request_name_prompt(r.input_name, ".fun");
             refuse_input_as_output(r, r.request_name, "inform");
+            refuse_taken_name(r.request_name, {&r.data_name, &r.det_name}, "inform");
             abort_register(slot_request, r.request_name);
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))
                 fail("Can not open file: " + r.handoff_name + " (DED 2 : inform)\n");

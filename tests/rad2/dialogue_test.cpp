@@ -303,6 +303,42 @@ TEST(Rad2Dialogue, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
     }
 }
 
+// Two outputs of one run under one name would be written through two streams
+// at once. Refused before either is written: only the input stays.
+TEST(Rad2Dialogue, TwoOutputsUnderOneNameAreRefused) {
+    struct Case {
+        std::string answers, message;
+    } cases[] = {
+        {"rc\nrc.dat\n", "\n\nOutput file is already in use: rc.dat (RAD2 : detiofil)\n"},
+        {"rc\n\nn\nn\ny\nrc.det\n", "\n\nOutput file is already in use: rc.det (RAD2 : inform)\n"},
+        {"rc\n\nn\nn\ny\nrc.dat\n", "\n\nOutput file is already in use: rc.dat (RAD2 : inform)\n"},
+        {"rc\n./rc.dat\n", "\n\nOutput file is already in use: ./rc.dat (RAD2 : detiofil)\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("rc.mtx", rc_mtx);
+        RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, c.answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(names_of(r), std::vector<std::string>{"rc.mtx"}) << c.answers;
+    }
+}
+
+// The determinant file of an earlier run is only replaced once this run
+// opens it: ending before that leaves it as it was.
+TEST(Rad2Dialogue, AnEarlierDeterminantFileSurvivesAnEarlyEnd) {
+    for (bool interrupt : {false, true}) {
+        TempDir dir;
+        dir.write("rc.mtx", rc_mtx);
+        dir.write("rc.det", "earlier results\n");
+        const std::string marker = "Numerical evaluation of the results";
+        RunResult r = interrupt ? tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "rc\n\nn\n", marker)
+                                : tarvel_test::run_tarvel_close_input(dir, {"-s"}, "rc\n\nn\n", marker);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.files["rc.det"], "earlier results\n") << interrupt;
+    }
+}
+
 TEST(RequestNamePrompt, ProposalAndAnswers) {
     struct Case {
         std::string name, ext, answers, want, printed;
