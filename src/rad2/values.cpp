@@ -55,12 +55,16 @@ double ask_value(std::string_view name, Stage stage) {
         shown = &rest;
         invert = true;
     }
-    double number = 0.0;
-    do {
+    // Zero, no number at all, and a value that is no finite, non-zero number
+    // once stored ("inf", "nan", 1e999, a resistance of 1e-320 or of inf)
+    // are asked again: the evaluation could make nothing of them.
+    for (;;) {
         std::printf(format, shown->c_str());
-        number = read_number(ask_line(stage_name(stage), "ask_value"));
-    } while (number == 0.0);
-    return invert ? 1.0 / number : number;
+        const double number = read_number(ask_line(stage_name(stage), "ask_value"));
+        if (number == 0.0) continue;
+        const double stored = invert ? 1.0 / number : number;
+        if (std::isfinite(number) && std::isfinite(stored) && stored != 0.0) return stored;
+    }
 }
 
 namespace {

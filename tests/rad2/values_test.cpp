@@ -64,6 +64,14 @@ TEST(AskValue, ZeroOrNoNumberIsAskedAgain) {
     EXPECT_EQ(console.printed(), q + q + q + q);
 }
 
+TEST(AskValue, ValuesThatAreNoFiniteNumberAreAskedAgain) {
+    // 1e-320 ohms would be a conductance past the largest double.
+    ScriptedConsole console("inf\nnan\n1e999\n-inf\n1e-320\n2k\n");
+    EXPECT_EQ(ask_value("G1", Stage::rad2), 1.0 / 2000.0);
+    std::string q = "\n\tWhat is the numerical value of R1 ? ";
+    EXPECT_EQ(console.printed(), q + q + q + q + q + q);
+}
+
 TEST(AskValue, EndOfInputIsFatalForTheStage) {
     ScriptedConsole console("0\n");
     try {
