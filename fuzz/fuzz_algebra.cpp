@@ -17,12 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     using namespace tarvel;
     const int op = data[0] & 7;
+    // Two operands of 2000 short terms each multiply out to 4 million
+    // terms, which the rational sum then reduces: held to 128 KiB a product
+    // still runs every path of multiply, and the limit's own message, at
+    // many times the executions.
+    constexpr size_t limit = size_t{1} << 17;
     AlgebraContext ctx;
     switch ((data[0] >> 3) & 3) {
-        case 0: ctx = {Stage::rad2, false, fuzz::max_length}; break;
-        case 1: ctx = {Stage::rad2, true, fuzz::max_length}; break;
-        case 2: ctx = {Stage::zuz3, false, fuzz::max_length}; break;
-        default: ctx = {Stage::dod4, false, fuzz::max_length}; break;
+        case 0: ctx = {Stage::rad2, false, limit}; break;
+        case 1: ctx = {Stage::rad2, true, limit}; break;
+        case 2: ctx = {Stage::zuz3, false, limit}; break;
+        default: ctx = {Stage::dod4, false, limit}; break;
     }
     auto [first, second] = fuzz::split_at(fuzz::as_text(data + 1, size - 1), '\n');
     std::string a(first), b(second);
