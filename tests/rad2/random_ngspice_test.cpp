@@ -1,0 +1,790 @@
+// Randomized cross-check against ngspice's AC analysis. Fixed seeds give
+// random connected circuits of 3 to 8 nodes that mix every element kind and
+// device model of the netlist syntax. For each element the ngspice netlist
+// gets the linear subcircuit that the element stands for, derived by hand:
+//   - a nullor (XNN, XOA) is a zero-volt source whose current is handed back
+//     by a unit current-controlled current source (so the nullator carries no
+//     current) and copied into the norator by another one: exact, not a
+//     large-gain approximation;
+//   - XNOA with k = 1/A is a voltage-controlled voltage source of gain A;
+//   - the ideal transformer is a controlled voltage source for V(c,d) =
+//     N*V(a,b) whose current, times N, is drawn back through the primary;
+//   - the device models are their admittances and transconductances; QB is
+//     a base resistor into a current sense whose current, times b, flows
+//     from collector to emitter.
+// The program runs twice: once after VUV1 to write the data file (which also
+// names the unknowns and the symbols without values), then in Data File Mode
+// with numerical evaluation, answering every value question, and solving the
+// equations. Each result is read back from the determinant file and evaluated
+// at s = j*2*pi*f. A circuit with op amps of finite gain runs error analysis
+// after VUV1; its data file is turned into an ordinary one for the second run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ngspice.h"
+#include "support/run_tarvel.h"
+
+using namespace tarvel_test;
+
+namespace {
+
+// A value written so that the program's scale letters and ngspice's read it
+// alike, and whose "%g" form (the matrix file's) is exact.
+struct Value {
+    double v;
+    std::string text;
+};
+
+struct Rng {
+    std::mt19937 gen;
+    explicit Rng(uint32_t seed) : gen(seed) {}
+    size_t below(size_t n) { return static_cast<size_t>(gen() % n); }
+    bool chance(int percent) { return below(100) < static_cast<size_t>(percent); }
+    template <class T>
+    const T& pick(const std::vector<T>& from) {
+        return from[below(from.size())];
+    }
+};
+
+// Mantissa and exponent: several spellings of the same number.
+Value spell(Rng& r, double mantissa, int exp3) {
+    static const char* const upper[] = {"F", "P", "N", "U", "M", "", "K", "MEG", "G"};
+    static const char* const lower[] = {"f", "p", "n", "u", "m", "", "k", "meg", "g"};
+    double v = mantissa * std::pow(10.0, 3 * exp3);
+    char buf[64];
+    switch (r.below(4)) {
+        case 0:  // 4.7e-09
+            std::snprintf(buf, sizeof buf, "%.6g", v);
+            return {v, buf};
+        case 1:  // 4.7N, 4.7MEG
+            std::snprintf(buf, sizeof buf, "%g%s", mantissa, upper[exp3 + 5]);
+            return {v, buf};
+        case 2:  // 4700p: one scale lower
+            if (exp3 > -5) {
+                std::snprintf(buf, sizeof buf, "%g%s", mantissa * 1000, lower[exp3 + 4]);
+                return {v, buf};
+            }
+            [[fallthrough]];
+        default:  // 4.7nF, 10kohm: a unit after the scale letter
+            if (exp3 != 0) {
+                std::snprintf(buf, sizeof buf, "%g%s%s", mantissa, lower[exp3 + 5],
+                              exp3 == 2 ? "" : (exp3 < 0 ? "F" : "ohm"));
+                return {v, buf};
+            }
+            std::snprintf(buf, sizeof buf, "%g", v);
+            return {v, buf};
+    }
+}
+
+// Resistances whose conductance is exact in "%g" form: 100 ohm to 800k.
+Value resistance(Rng& r) {
+    static const std::vector<double> m = {1, 1.25, 2, 2.5, 4, 5, 8};
+    static const std::vector<double> decade = {0.1, 1, 10, 100};  // in k
+    return spell(r, r.pick(m) * r.pick(decade), 1);
+}
+
+Value capacitance(Rng& r) {
+    static const std::vector<double> m = {1, 2.2, 4.7, 10, 22, 47, 100, 220, 470};
+    return spell(r, r.pick(m), -3 - static_cast<int>(r.below(2)));  // nF or pF
+}
+
+Value inductance(Rng& r) {
+    static const std::vector<double> m = {1, 2.2, 4.7, 10, 47, 100};
+    if (r.chance(10)) return {2.54e-5 * 400, "400mil"};  // 10.16 mH
+    return spell(r, r.pick(m), -1 - static_cast<int>(r.below(2)));  // mH or uH
+}
+
+Value plain(Rng& r, const std::vector<double>& from) {
+    double v = r.pick(from);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return {v, buf};
+}
+
+Value transconductance(Rng& r) {
+    static const std::vector<double> m = {0.5, 1, 2, 5, 10, 20, 40};
+    return spell(r, r.pick(m), -1);  // mS
+}
+
+std::string num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// One symbol that has no value in the netlist: what the program will ask,
+// the answer typed, and the value the program keeps for it.
+struct Asked {
+    std::string answer;
+    double value;
+};
+
+struct Netlists {
+    std::string program;  // element lines for the program
+    std::string spice;    // the same circuit for ngspice
+    std::map<std::string, Asked> asked;  // by the name in term form
+    bool nonideal = false;
+    int kinds = 0;
+};
+
+struct Builder {
+    Rng& r;
+    int nodes;  // 1..nodes, and 0
+    Netlists out;
+    int next_id = 1;
+    int next_aux = 100;
+    std::vector<int> valued_resistors;  // ids of resistors with a value and their conductance
+    std::map<int, double> conductance;
+    std::map<int, double> capacitance_of;
+    std::vector<int> vscs;  // VSC ids already written
+
+    Builder(Rng& rng, int n) : r(rng), nodes(n) {}
+
+    int id() { return next_id++; }
+    int aux() { return next_aux++; }
+    int node() { return static_cast<int>(r.below(static_cast<size_t>(nodes) + 1)); }
+    int live_node() { return 1 + static_cast<int>(r.below(static_cast<size_t>(nodes))); }
+    std::pair<int, int> pair() {
+        int a = node(), b = node();
+        while (b == a) b = node();
+        return {a, b};
+    }
+    void prog(const std::string& line) { out.program += line + "\n"; }
+    void spice(const std::string& line) { out.spice += line + "\n"; }
+    // A symbol asked in the value dialogue; `inverse` when the program keeps
+    // the reciprocal of the answer (G... names, asked as R...; k..., the GBP).
+    void ask(const std::string& symbol, const Value& answer, bool inverse) {
+        out.asked[term_name(symbol)] = {answer.text, inverse ? 1.0 / answer.v : answer.v};
+    }
+    std::string n(int x) { return std::to_string(x); }
+
+    void nullor(int a, int b, int c, int d) {
+        int i = id();
+        std::string v = "VNL" + n(i);
+        spice(v + " " + n(a) + " " + n(b) + " 0");
+        spice("FNLA" + n(i) + " " + n(b) + " " + n(a) + " " + v + " 1");
+        spice("FNLB" + n(i) + " " + n(c) + " " + n(d) + " " + v + " 1");
+    }
+    void vccs(int cp, int cm, int op, int om, const std::string& sym, const Value& gm) {
+        spice("G" + sym + " " + n(op) + " " + n(om) + " " + n(cp) + " " + n(cm) + " " + num(gm.v));
+    }
+    void resistor_between(int a, int b, const std::string& sym, Rng& rr, const char* prefix) {
+        // a model conductance: asked as its resistance
+        Value rv = resistance(rr);
+        ask("G" + std::string(prefix) + sym, rv, true);
+        spice("R" + std::string(prefix) + sym + " " + n(a) + " " + n(b) + " " + num(rv.v));
+    }
+    void capacitor_between(int a, int b, const std::string& sym, Rng& rr, const char* prefix) {
+        Value cv = capacitance(rr);
+        ask("sC" + std::string(prefix) + sym, cv, false);
+        spice("C" + std::string(prefix) + sym + " " + n(a) + " " + n(b) + " " + num(cv.v));
+    }
+
+    void passive(int a, int b) {
+        int kind = static_cast<int>(r.below(10));
+        int i = id();
+        if (kind < 5) {  // resistor, sometimes negative, sometimes without value
+            Value v = resistance(r);
+            bool negative = r.chance(8);
+            if (r.chance(15)) {
+                prog("R" + n(i) + " " + n(a) + " " + n(b));
+                ask("G" + n(i), v, true);
+            } else {
+                prog(std::string(negative ? "-" : "") + (r.chance(30) ? "r" : "R") + n(i) + " " + n(a) + " " +
+                     n(b) + " " + v.text);
+                valued_resistors.push_back(i);
+                conductance[i] = 1.0 / v.v;
+            }
+            spice("R" + n(i) + " " + n(a) + " " + n(b) + " " + num(negative ? -v.v : v.v));
+        } else if (kind < 8) {
+            Value v = capacitance(r);
+            if (r.chance(15)) {
+                prog("C" + n(i) + " " + n(a) + " " + n(b));
+                ask("sC" + n(i), v, false);
+            } else {
+                prog((r.chance(30) ? "c" : "C") + n(i) + " " + n(a) + " " + n(b) + " " + v.text);
+            }
+            capacitance_of[i] = v.v;
+            spice("C" + n(i) + " " + n(a) + " " + n(b) + " " + num(v.v));
+        } else {
+            Value v = inductance(r);
+            if (r.chance(15)) {
+                prog("L" + n(i) + " " + n(a) + " " + n(b));
+                ask("sL" + n(i), v, false);
+            } else {
+                prog("L" + n(i) + " " + n(a) + " " + n(b) + " " + v.text);
+            }
+            spice("L" + n(i) + " " + n(a) + " " + n(b) + " " + num(v.v));
+        }
+    }
+
+    // The excitation: a unit ac voltage or current source.
+    void source() {
+        auto [a, b] = pair();
+        int i = id();
+        switch (r.below(5)) {
+            case 0:
+            case 1:
+                prog("V" + n(i) + " " + n(a) + " " + n(b) + (r.chance(50) ? " AC 1" : " ac 1 0"));
+                spice("V" + n(i) + " " + n(a) + " " + n(b) + " AC 1");
+                break;
+            case 2:
+                prog("I" + n(i) + " " + n(a) + " " + n(b) + " ac 1");
+                spice("I" + n(i) + " " + n(a) + " " + n(b) + " AC 1");
+                break;
+            case 3:  // the current of a unit voltage behind a resistor: G
+                if (!valued_resistors.empty()) {
+                    int rid = r.pick(valued_resistors);
+                    prog("I" + n(i) + "/R" + n(rid) + " " + n(a) + " " + n(b) + " ac");
+                    spice("I" + n(i) + " " + n(a) + " " + n(b) + " AC " + num(conductance[rid]));
+                    break;
+                }
+                [[fallthrough]];
+            default:  // behind a capacitor: sC, a unit source into C sensed by a copying F
+                if (!capacitance_of.empty()) {
+                    auto it = capacitance_of.begin();
+                    std::advance(it, static_cast<long>(r.below(capacitance_of.size())));
+                    int x = aux(), y = aux();
+                    prog("I" + n(i) + "*SC" + n(it->first) + " " + n(a) + " " + n(b) + " AC");
+                    spice("VISC" + n(i) + " " + n(x) + " 0 AC 1");
+                    spice("CISC" + n(i) + " " + n(x) + " " + n(y) + " " + num(it->second));
+                    spice("VISCM" + n(i) + " " + n(y) + " 0 0");
+                    spice("FISC" + n(i) + " " + n(a) + " " + n(b) + " VISCM" + n(i) + " 1");
+                } else {
+                    prog("V" + n(i) + " " + n(a) + " " + n(b) + " AC 1");
+                    spice("V" + n(i) + " " + n(a) + " " + n(b) + " AC 1");
+                }
+        }
+    }
+
+    // A controlling current: a VSC element (new, or one already sensed).
+    int vsc() {
+        if (!vscs.empty() && r.chance(15)) return r.pick(vscs);
+        int v = id();
+        // Put the sense in series with a fresh resistor so that it does not
+        // short two nodes of the circuit.
+        auto [a, b] = pair();
+        int mid = ++nodes;
+        Value rv = resistance(r);
+        int ri = id();
+        prog("R" + n(ri) + " " + n(a) + " " + n(mid) + " " + rv.text);
+        spice("R" + n(ri) + " " + n(a) + " " + n(mid) + " " + num(rv.v));
+        valued_resistors.push_back(ri);
+        conductance[ri] = 1.0 / rv.v;
+        prog((r.chance(30) ? "vsc" : "VSC") + n(v) + " " + n(mid) + " " + n(b));
+        spice("VSC" + n(v) + " " + n(mid) + " " + n(b) + " 0");
+        vscs.push_back(v);
+        return v;
+    }
+
+    // One element of a kind other than R, C, L; returns its kind name.
+    void active(int kind) {
+        int i = id();
+        std::string s = n(i);
+        switch (kind) {
+            case 0: {  // E, gain form
+                auto [p, m] = pair();
+                auto [cp, cm] = pair();
+                Value g = plain(r, {0.5, 2, 3, 10, -4, 1.5, 100});
+                if (r.chance(20)) {
+                    prog("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm));
+                    ask("a" + s, g, false);
+                } else {
+                    prog("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + g.text);
+                }
+                spice("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + num(g.v));
+                break;
+            }
+            case 1: {  // EK, inverse-gain form
+                auto [p, m] = pair();
+                auto [cp, cm] = pair();
+                Value k = plain(r, {0.5, 2, 4, 5, 10, 0.25});
+                if (r.chance(20)) {
+                    prog("EK" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm));
+                    ask("K" + s, k, false);
+                } else {
+                    prog("EK" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + k.text);
+                }
+                spice("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + num(1.0 / k.v));
+                break;
+            }
+            case 2: {  // G
+                auto [p, m] = pair();
+                auto [cp, cm] = pair();
+                Value g = transconductance(r);
+                if (r.chance(15)) {
+                    prog("G" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm));
+                    ask("gm" + s, g, false);
+                } else {
+                    prog("G" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + g.text);
+                }
+                vccs(cp, cm, p, m, s, g);
+                break;
+            }
+            case 3: {  // F
+                int v = vsc();
+                auto [p, m] = pair();
+                Value b = plain(r, {2, 5, 10, 50, 0.5, -3});
+                if (r.chance(15)) {
+                    prog("F" + s + " " + n(p) + " " + n(m) + " VSC" + n(v));
+                    ask("b" + s, b, false);
+                } else {
+                    prog("F" + s + " " + n(p) + " " + n(m) + " VSC" + n(v) + " " + b.text);
+                }
+                spice("F" + s + " " + n(p) + " " + n(m) + " VSC" + n(v) + " " + num(b.v));
+                break;
+            }
+            case 4: {  // H
+                int v = vsc();
+                auto [p, m] = pair();
+                Value rm = plain(r, {100, 500, 1000, 2000, -1000, 250});
+                if (r.chance(15)) {
+                    prog("H" + s + " " + n(p) + " " + n(m) + " VSC" + n(v));
+                    ask("RM" + s, rm, false);
+                } else {
+                    prog("H" + s + " " + n(p) + " " + n(m) + " vsc" + n(v) + " " + rm.text);
+                }
+                spice("H" + s + " " + n(p) + " " + n(m) + " VSC" + n(v) + " " + num(rm.v));
+                break;
+            }
+            case 5: {  // ideal op amp: inputs p, q, output r against ground
+                int p = node(), q = live_node(), o = live_node();
+                while (q == p) q = live_node();
+                while (o == p || o == q) o = live_node();
+                prog("XOA" + s + " " + n(p) + " " + n(q) + " " + n(o));
+                nullor(p, q, o, 0);
+                // a feedback path from the output to the inverting input
+                passive(o, q);
+                break;
+            }
+            case 6: {  // nullor
+                auto [a, b] = pair();
+                auto [c, d] = pair();
+                prog("XNN" + s + " " + n(a) + " " + n(b) + " " + n(c) + " " + n(d));
+                nullor(a, b, c, d);
+                break;
+            }
+            case 7: {  // op amp of finite gain A; k = 1/A, asked as the GBP
+                int p = node(), q = live_node(), o = live_node();
+                while (q == p) q = live_node();
+                while (o == p || o == q) o = live_node();
+                Value a = plain(r, {1000, 2000, 5000, 10000, 20000, 100000});
+                prog("XNOA" + s + " " + n(p) + " " + n(q) + " " + n(o));
+                ask("k" + s, a, true);
+                spice("E" + s + " " + n(o) + " 0 " + n(p) + " " + n(q) + " " + num(a.v));
+                passive(o, q);
+                out.nonideal = true;
+                break;
+            }
+            case 8: {  // OTA: current from ground into c
+                int a = node(), b = node(), c = live_node();
+                while (b == a) b = node();
+                Value g = transconductance(r);
+                prog("XOTA" + s + " " + n(a) + " " + n(b) + " " + n(c));
+                ask("gm" + s, g, false);
+                vccs(a, b, 0, c, s, g);
+                break;
+            }
+            case 9: {  // ideal transformer: V(c,d) = N V(a,b)
+                auto [a, b] = pair();
+                auto [c, d] = pair();
+                Value ratio = plain(r, {0.5, 2, 3, 4, 10, 0.2});
+                prog("XFMR" + s + " " + n(a) + " " + n(b) + " " + n(c) + " " + n(d));
+                ask("N" + s, ratio, false);
+                int x = aux();
+                spice("ETR" + s + " " + n(c) + " " + n(x) + " " + n(a) + " " + n(b) + " " + num(ratio.v));
+                spice("VTR" + s + " " + n(x) + " " + n(d) + " 0");
+                spice("FTR" + s + " " + n(b) + " " + n(a) + " VTR" + s + " " + num(ratio.v));
+                break;
+            }
+            case 10: {  // diodes
+                auto [a, b] = pair();
+                switch (r.below(3)) {
+                    case 0:
+                        prog("D" + s + " " + n(a) + " " + n(b));
+                        spice("VD" + s + " " + n(a) + " " + n(b) + " 0");
+                        break;
+                    case 1:
+                        prog("DL" + s + " " + n(a) + " " + n(b));
+                        resistor_between(a, b, s, r, "D");
+                        break;
+                    default:
+                        prog("DH" + s + " " + n(a) + " " + n(b));
+                        resistor_between(a, b, s, r, "D");
+                        capacitor_between(a, b, s, r, "D");
+                }
+                break;
+            }
+            case 11: {  // bipolar transistors: C B E
+                int c = live_node(), b = node(), e = node();
+                while (b == c) b = node();
+                while (e == c || e == b) e = node();
+                int model = static_cast<int>(r.below(4));
+                const char* name[] = {"Q", "QL", "QH", "QB"};
+                std::string sfx = model == 0 && r.chance(40) ? "N" + s : s;
+                prog(std::string(name[model]) + sfx + " " + n(c) + " " + n(b) + " " + n(e));
+                if (model == 3) {
+                    int x = aux();
+                    resistor_between(b, x, sfx, r, "PI");
+                    Value beta = plain(r, {50, 100, 200, 20});
+                    ask("b" + sfx, beta, false);
+                    spice("VQB" + sfx + " " + n(x) + " " + n(e) + " 0");
+                    spice("FQB" + sfx + " " + n(c) + " " + n(e) + " VQB" + sfx + " " + num(beta.v));
+                    break;
+                }
+                Value gm = transconductance(r);
+                ask("gm" + sfx, gm, false);
+                vccs(b, e, c, e, "Q" + sfx, gm);
+                resistor_between(b, e, sfx, r, "PI");
+                if (model >= 1) resistor_between(c, e, sfx, r, "O");
+                if (model == 2) {
+                    capacitor_between(b, e, sfx, r, "PI");
+                    capacitor_between(b, c, sfx, r, "MU");
+                }
+                break;
+            }
+            case 12: {  // MOS transistors: D G S U
+                int d = live_node(), g = node(), so = node();
+                while (g == d) g = node();
+                while (so == d || so == g) so = node();
+                int u = r.chance(50) ? so : node();
+                int model = static_cast<int>(r.below(3));
+                const char* name[] = {"M", "ML", "MH"};
+                std::string sfx = model == 0 && r.chance(40) ? "N" + s : s;
+                prog(std::string(name[model]) + sfx + " " + n(d) + " " + n(g) + " " + n(so) + " " + n(u));
+                Value gm = transconductance(r);
+                ask("GM" + sfx, gm, false);
+                vccs(g, so, d, so, "M" + sfx, gm);
+                if (u != so) {
+                    Value gmb = transconductance(r);
+                    ask("GMB" + sfx, gmb, false);
+                    vccs(u, so, d, so, "MB" + sfx, gmb);
+                    if (model == 2) capacitor_between(u, so, sfx, r, "BS");
+                }
+                if (model >= 1) resistor_between(d, so, sfx, r, "DS");
+                if (model == 2) {
+                    capacitor_between(g, d, sfx, r, "GD");
+                    capacitor_between(g, so, sfx, r, "GS");
+                    capacitor_between(d, u, sfx, r, "BD");
+                    capacitor_between(g, u, sfx, r, "GB");
+                }
+                break;
+            }
+            default: {  // field-effect transistors J and B: D G S
+                int d = live_node(), g = node(), so = node();
+                while (g == d) g = node();
+                while (so == d || so == g) so = node();
+                int model = static_cast<int>(r.below(3));
+                const char* letter = r.chance(50) ? "J" : "B";
+                const char* form[] = {"", "L", "H"};
+                prog(std::string(letter) + form[model] + s + " " + n(d) + " " + n(g) + " " + n(so));
+                Value gm = transconductance(r);
+                ask("gm" + s, gm, false);
+                vccs(g, so, d, so, "J" + s, gm);
+                if (model == 2) {
+                    capacitor_between(d, g, s, r, "GD");
+                    capacitor_between(g, so, s, r, "GS");
+                }
+                if (model >= 1) resistor_between(d, so, s, r, "DS");
+            }
+        }
+    }
+};
+
+constexpr int kKinds = 14;
+
+struct Circuit {
+    uint32_t seed;
+    int nodes;  // circuit nodes 1..nodes (the VSC senses add some)
+    Netlists nets;
+    std::vector<std::string> equations;  // filled once the unknowns are known
+    double f0;
+};
+
+Circuit generate(uint32_t seed) {
+    Rng r(seed);
+    Circuit c;
+    c.seed = seed;
+    int nodes = 3 + static_cast<int>(r.below(4));
+    Builder b(r, nodes);
+    // A random tree of passive elements keeps every node connected to ground.
+    for (int i = 1; i <= nodes; ++i) b.passive(i, static_cast<int>(r.below(static_cast<size_t>(i))));
+    // A few more passives between random nodes, then the active elements.
+    for (size_t i = r.below(3); i > 0; --i) {
+        auto [a, bb] = b.pair();
+        b.passive(a, bb);
+    }
+    // The kinds cycle with the seed so that every kind is met often.
+    int actives = 1 + static_cast<int>(r.below(3));
+    for (int i = 0; i < actives; ++i) b.active(static_cast<int>((seed * 3 + i * 5 + r.below(2)) % kKinds));
+    b.source();
+    if (r.chance(15)) b.source();
+    if (r.chance(20)) {  // elements without small-signal part
+        auto [a, bb] = b.pair();
+        int i = b.id();
+        b.prog("I" + b.n(i) + " " + b.n(a) + " " + b.n(bb) + " dc 1");
+    }
+    if (r.chance(10)) b.prog("* a comment line");
+    c.nodes = b.nodes;
+    c.nets = b.out;
+    static const std::vector<double> starts = {10, 20, 50, 100, 300};
+    c.f0 = r.pick(starts);
+    return c;
+}
+
+// The data file: unknown names, and the value list (name, value word).
+struct DataFile {
+    std::vector<std::string> unknowns;
+    std::vector<std::pair<std::string, std::string>> values;
+    size_t values_end = 0;  // offset just after the value list
+};
+
+DataFile read_data(const std::string& text) {
+    DataFile d;
+    size_t at = text.find("MATRIX SIZE = ");
+    if (at == std::string::npos) throw std::runtime_error("no matrix size");
+    size_t eol = text.find('\n', at);
+    int n = std::stoi(text.substr(at + 14));
+    std::istringstream in(text.substr(eol + 1));
+    std::string w;
+    for (int i = 0; i < n + n * n; ++i) in >> w;
+    for (int i = 0; i < n; ++i) {
+        in >> w;
+        d.unknowns.push_back(w);
+    }
+    int count = 0;
+    in >> count;
+    for (int i = 0; i < count; ++i) {
+        std::string name, value;
+        in >> name >> value;
+        d.values.emplace_back(name, value);
+    }
+    std::string rest;
+    std::getline(in, rest);  // the end of the last value line
+    d.values_end = eol + 1 + static_cast<size_t>(in.tellg());
+    if (!in) throw std::runtime_error("short data file");
+    return d;
+}
+
+struct Tally {
+    int circuits = 0, compared = 0, points = 0;
+    int skipped_singular_both = 0, skipped_singular_spice = 0, skipped_singular_program = 0;
+    int equations_skipped = 0;
+};
+
+// Every equation's quantity for ngspice.
+std::string probe(const std::string& eq) {
+    std::string p;
+    for (char ch : eq) p += ch == 'V' ? 'v' : ch;
+    // V3 -> v(3): wrap a node number that follows v without a bracket
+    std::string q;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == 'v' && i + 1 < p.size() && std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
+            size_t j = i + 1;
+            while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j]))) ++j;
+            q += "v(" + p.substr(i + 1, j - i - 1) + ")";
+            i = j - 1;
+        } else {
+            q += p[i];
+        }
+    }
+    return q;
+}
+
+std::vector<std::string> choose_equations(Rng& r, const std::vector<int>& nodes) {
+    std::vector<std::string> eqs;
+    auto nd = [&]() { return std::to_string(r.pick(nodes)); };
+    auto other = [&](const std::string& a) {
+        std::string b = nd();
+        for (int t = 0; t < 8 && b == a; ++t) b = nd();
+        return b;
+    };
+    std::string a = nd();
+    eqs.push_back("V" + a);
+    if (nodes.size() >= 2) {
+        std::string b = other(a), c = nd();
+        eqs.push_back("V" + b + "/V" + a);
+        eqs.push_back("V(" + a + "," + b + ")");
+        switch (r.below(3)) {
+            case 0:
+                eqs.push_back("(V" + a + "-V" + b + ")/V" + c);
+                break;
+            case 1:
+                eqs.push_back("2*V" + b + "+V" + c);
+                break;
+            default:
+                eqs.push_back("V(" + b + "," + a + ")/V" + c);
+        }
+    }
+    return eqs;
+}
+
+}  // namespace
+
+TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
+    const auto started = std::chrono::steady_clock::now();
+    Tally tally;
+    const uint32_t circuits = 36;
+    for (uint32_t seed = 1; seed <= circuits; ++seed) {
+        Circuit c = generate(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.nets.program);
+        ++tally.circuits;
+        TempDir dir;
+        const std::string title = "RANDOM " + std::to_string(seed) + "\n";
+        dir.write("c.cir", title + c.nets.program + ".END\n");
+
+        // First run: the matrix and the data file only.
+        auto first = run_tarvel(dir, {}, c.nets.nonideal ? "c\nn\n\n" : "c\n\nn\nn\nn\nn\n", 60.0);
+        ASSERT_TRUE(dir.files().count("c.dat")) << first.output;
+        if (!c.nets.nonideal) {
+            ASSERT_EQ(first.status, 0) << first.output;
+        }
+        std::string dat = dir.read("c.dat");
+        DataFile data;
+        ASSERT_NO_THROW(data = read_data(dat)) << dat;
+        if (c.nets.nonideal) {
+            // An ordinary data file: indicator 0 and no determinant records
+            // (those of an error-analysis run are truncated in k).
+            ASSERT_EQ(dat.substr(0, 2), "1\n") << dat;
+            dat = "0\n" + dat.substr(2, data.values_end - 2);
+            dir.write("c.dat", dat);
+        } else {
+            ASSERT_EQ(dat.size(), data.values_end) << "no determinant expected yet:\n" << dat;
+        }
+
+        // The circuit's own nodes among the unknowns.
+        std::vector<int> nodes;
+        for (const auto& u : data.unknowns) {
+            int k = std::atoi(u.c_str() + 1);
+            if (u[0] == 'V' && k >= 1 && k <= c.nodes) nodes.push_back(k);
+        }
+        ASSERT_FALSE(nodes.empty()) << dat;
+        Rng er(seed * 7919u);
+        c.equations = choose_equations(er, nodes);
+
+        // ngspice on the equivalent circuit.
+        std::string probes;
+        for (const auto& e : c.equations) probes += " " + probe(e);
+        dir.write("ng.cir", title + c.nets.spice + ".options noopac\n.control\nac dec 1 " + num(c.f0) + " " +
+                                num(c.f0 * 1e4) + "\nwrdata out.txt" + probes + "\n.endc\n.end\n");
+        std::string why;
+        ASSERT_TRUE(run_ngspice(dir, why)) << why;
+        const std::string log = dir.read("ng.log");
+        bool spice_singular = !dir.files().count("out.txt") || log.find("ingular") != std::string::npos;
+        std::vector<Row> rows;
+        if (!spice_singular) rows = read_ngspice_table(dir.read("out.txt"), c.equations.size());
+        if (!spice_singular && rows.size() != 5) spice_singular = true;
+        for (const auto& row : rows)
+            for (const auto& v : row.values)
+                if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) spice_singular = true;
+
+        // Second run: Data File Mode, numerical evaluation, every value asked
+        // in the order of the value list, then the equations.
+        std::string input = "c.dat\n\nn\ny\nn\nn\n";
+        std::map<std::string, double> values = data_values(dat);
+        for (const auto& [name, word] : data.values) {
+            if (word != "NV") continue;
+            auto it = c.nets.asked.find(term_name(name));
+            ASSERT_NE(it, c.nets.asked.end()) << "unexpected symbol without value: " << name << "\n" << dat;
+            input += it->second.answer + "\n";
+            values[term_name(name)] = it->second.value;
+        }
+        input += "y\n";
+        for (size_t i = 0; i < c.equations.size(); ++i)
+            input += c.equations[i] + (i + 1 < c.equations.size() ? "\ny\n" : "\nn\n");
+        auto second = run_tarvel(dir, {"-d"}, input, 60.0);
+        ASSERT_EQ(second.status, 0) << second.output;
+        ASSERT_EQ(second.output.find("Error in Equation"), std::string::npos) << second.output;
+        const std::string det = dir.read("c.det");
+
+        // The circuit determinant as the program formed it.
+        bool program_singular = false;
+        {
+            std::string records = dir.read("c.dat").substr(dat.size());
+            std::istringstream in(records);
+            int index = 0, length = 0;
+            std::string expr;
+            while (in >> index >> length >> expr)
+                if (index == -1 && (expr == "+0" || expr == "-0")) program_singular = true;
+        }
+        if (spice_singular || program_singular) {
+            if (spice_singular && program_singular)
+                ++tally.skipped_singular_both;
+            else if (spice_singular)
+                ++tally.skipped_singular_spice;
+            else
+                ++tally.skipped_singular_program;
+            EXPECT_EQ(spice_singular, program_singular)
+                << "only " << (spice_singular ? "ngspice" : "the program") << " finds the circuit singular\n"
+                << c.nets.spice << log << det;
+            continue;
+        }
+        ++tally.compared;
+
+        for (size_t e = 0; e < c.equations.size(); ++e) {
+            const std::string& eq = c.equations[e];
+            ASSERT_NE(second.output.find("Processing: " + eq + "..."), std::string::npos) << second.output;
+            std::vector<Term> num_terms, den_terms;
+            bool zero_num = false;
+            if (det.find("Numerator of: " + eq + "\n") != std::string::npos) {
+                try {
+                    num_terms = listed_terms(det, "Numerator of: " + eq + "\n");
+                } catch (const std::exception&) {
+                    zero_num = true;  // no terms: checked against ngspice below
+                }
+            }
+            if (det.find("THE ANSWER OF " + eq + " CANNOT BE OBTAINED") != std::string::npos) {
+                ++tally.equations_skipped;
+                // only a division by a quantity that ngspice finds zero too
+                for (const auto& row : rows)
+                    EXPECT_FALSE(std::isfinite(std::abs(row.values[e]))) << eq << "\n" << det;
+                continue;
+            }
+            ASSERT_NO_THROW(den_terms = listed_terms(det, "Denominator of: " + eq + "\n")) << det;
+            for (const auto& row : rows) {
+                const cplx s(0.0, 2.0 * std::numbers::pi * row.f);
+                const cplx want = row.values[e];
+                cplx nv = 0, dv;
+                double nmag = 0, dmag;
+                ASSERT_NO_THROW({
+                    if (!zero_num) {
+                        nv = evaluate(num_terms, values, s);
+                        nmag = magnitude_sum(num_terms, values, s);
+                    }
+                    dv = evaluate(den_terms, values, s);
+                    dmag = magnitude_sum(den_terms, values, s);
+                });
+                const cplx h = nv / dv;
+                // Rounding of the program's sums of many terms: its scale is
+                // the sum of the magnitudes, against which a result that
+                // cancels almost to zero is measured.
+                const double slack = 1e-12 * (nmag / std::abs(dv) + std::abs(h) * dmag / std::abs(dv));
+                EXPECT_LE(std::abs(h - want), 1e-6 * std::abs(want) + slack)
+                    << eq << " at " << row.f << " Hz: program " << h << ", ngspice " << want << "\n"
+                    << c.nets.spice;
+                ++tally.points;
+            }
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("random circuits: %d, compared %d, points %d; skipped as singular: both %d, ngspice only %d, "
+                "program only %d; equations without answer %d; %.1f s\n",
+                tally.circuits, tally.compared, tally.points, tally.skipped_singular_both,
+                tally.skipped_singular_spice, tally.skipped_singular_program, tally.equations_skipped, seconds);
+    // Most circuits must reach the comparison.
+    EXPECT_GE(tally.compared * 4, tally.circuits * 3);
+}
