@@ -26,6 +26,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -200,7 +201,7 @@ struct Builder {
             Value v = resistance(r);
             bool negative = r.chance(8);
             if (r.chance(15)) {
-                prog("R" + n(i) + " " + n(a) + " " + n(b));
+                prog(std::string(negative ? "-" : "") + "R" + n(i) + " " + n(a) + " " + n(b));
                 ask("G" + n(i), v, true);
             } else {
                 prog(std::string(negative ? "-" : "") + (r.chance(30) ? "r" : "R") + n(i) + " " + n(a) + " " +
@@ -272,7 +273,8 @@ struct Builder {
 
     // A controlling current: a VSC element (new, or one already sensed).
     int vsc() {
-        if (!vscs.empty() && r.chance(15)) return r.pick(vscs);
+        // A VSC that two sources name is realised twice, which VUV1 refuses
+        // as non-square; each source senses a VSC of its own.
         int v = id();
         // Put the sense in series with a fresh resistor so that it does not
         // short two nodes of the circuit.
@@ -510,7 +512,6 @@ struct Circuit {
     uint32_t seed;
     int nodes;  // circuit nodes 1..nodes (the VSC senses add some)
     Netlists nets;
-    std::vector<std::string> equations;  // filled once the unknowns are known
     double f0;
 };
 
@@ -585,51 +586,85 @@ struct Tally {
     int equations_skipped = 0;
 };
 
-// Every equation's quantity for ngspice.
-std::string probe(const std::string& eq) {
-    std::string p;
-    for (char ch : eq) p += ch == 'V' ? 'v' : ch;
-    // V3 -> v(3): wrap a node number that follows v without a bracket
-    std::string q;
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == 'v' && i + 1 < p.size() && std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
-            size_t j = i + 1;
-            while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j]))) ++j;
-            q += "v(" + p.substr(i + 1, j - i - 1) + ")";
-            i = j - 1;
-        } else {
-            q += p[i];
-        }
-    }
-    return q;
-}
+// An equation typed in the solve dialogue and the same quantity computed
+// from ngspice's node voltages (v[0] is ground). `divisor` is what the
+// quantity divides by, 1 when it divides by nothing.
+struct Equation {
+    std::string text;
+    std::function<cplx(const std::vector<cplx>&)> value;
+    std::function<cplx(const std::vector<cplx>&)> divisor;
+};
 
-std::vector<std::string> choose_equations(Rng& r, const std::vector<int>& nodes) {
-    std::vector<std::string> eqs;
-    auto nd = [&]() { return std::to_string(r.pick(nodes)); };
-    auto other = [&](const std::string& a) {
-        std::string b = nd();
-        for (int t = 0; t < 8 && b == a; ++t) b = nd();
-        return b;
-    };
-    std::string a = nd();
-    eqs.push_back("V" + a);
-    if (nodes.size() >= 2) {
-        std::string b = other(a), c = nd();
-        eqs.push_back("V" + b + "/V" + a);
-        eqs.push_back("V(" + a + "," + b + ")");
-        switch (r.below(3)) {
-            case 0:
-                eqs.push_back("(V" + a + "-V" + b + ")/V" + c);
-                break;
-            case 1:
-                eqs.push_back("2*V" + b + "+V" + c);
-                break;
-            default:
-                eqs.push_back("V(" + b + "," + a + ")/V" + c);
-        }
+std::vector<Equation> choose_equations(Rng& r, const std::vector<int>& nodes) {
+    std::vector<Equation> eqs;
+    auto one = [](const std::vector<cplx>&) { return cplx(1); };
+    size_t a = static_cast<size_t>(r.pick(nodes));
+    auto sa = std::to_string(a);
+    eqs.push_back({"V" + sa, [=](const auto& v) { return v[a]; }, one});
+    if (nodes.size() < 2) return eqs;
+    size_t b = static_cast<size_t>(r.pick(nodes));
+    for (int t = 0; t < 8 && b == a; ++t) b = static_cast<size_t>(r.pick(nodes));
+    size_t c = static_cast<size_t>(r.pick(nodes));
+    auto sb = std::to_string(b), sc = std::to_string(c);
+    eqs.push_back({"V" + sb + "/V" + sa, [=](const auto& v) { return v[b] / v[a]; },
+                   [=](const auto& v) { return v[a]; }});
+    eqs.push_back({r.chance(50) ? "V(" + sa + "," + sb + ")" : "v(" + sa + "," + sb + ")",
+                   [=](const auto& v) { return v[a] - v[b]; }, one});
+    switch (r.below(3)) {
+        case 0:
+            eqs.push_back({"(V" + sa + "-V" + sb + ")/V" + sc,
+                           [=](const auto& v) { return (v[a] - v[b]) / v[c]; },
+                           [=](const auto& v) { return v[c]; }});
+            break;
+        case 1:
+            eqs.push_back({"2*V" + sb + "+V" + sc, [=](const auto& v) { return 2.0 * v[b] + v[c]; }, one});
+            break;
+        default:
+            eqs.push_back({"V(" + sb + "," + sa + ")/[V" + sc + "]",
+                           [=](const auto& v) { return (v[b] - v[a]) / v[c]; },
+                           [=](const auto& v) { return v[c]; }});
     }
     return eqs;
+}
+
+// ngspice's node voltages at five frequencies; nothing when it finds the
+// circuit singular or writes no data.
+std::vector<Row> spice_voltages(const TempDir& dir, const std::string& title, const std::string& elements,
+                                int nodes, double f0) {
+    std::string probes;
+    for (int i = 1; i <= nodes; ++i) probes += " v(" + std::to_string(i) + ")";
+    dir.write("ng.cir", title + elements + ".options noopac\n.control\nset numdgt=15\nac dec 1 " + num(f0) + " " +
+                            num(f0 * 1e4) + "\nwrdata out.txt" + probes + "\n.endc\n.end\n");
+    std::remove((dir.path + "/out.txt").c_str());
+    std::string why;
+    if (!run_ngspice(dir, why)) throw std::runtime_error(why);
+    if (dir.read("ng.log").find("ingular") != std::string::npos || !dir.files().count("out.txt")) return {};
+    auto rows = read_ngspice_table(dir.read("out.txt"), static_cast<size_t>(nodes));
+    for (auto& row : rows) {
+        for (const auto& v : row.values)
+            if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return {};
+        row.values.insert(row.values.begin(), cplx(0));  // ground
+    }
+    if (rows.size() != 5) return {};
+    return rows;
+}
+
+// A circuit whose matrix is singular in exact arithmetic can slip through
+// ngspice's pivoting as garbage. A tiny conductance from every node to
+// ground changes a sound solution by far less than 1e-3, and a garbage one
+// beyond recognition.
+bool spice_garbage(const TempDir& dir, const std::string& title, const std::string& elements, int nodes,
+                   double f0, const std::vector<Row>& rows) {
+    std::string shunted = elements;
+    for (int i = 1; i <= nodes; ++i)
+        shunted += "RSHUNT" + std::to_string(i) + " " + std::to_string(i) + " 0 1e14\n";
+    auto other = spice_voltages(dir, title, shunted, nodes, f0);
+    if (other.size() != rows.size()) return true;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < rows[i].values.size(); ++k)
+            if (std::abs(rows[i].values[k] - other[i].values[k]) > 1e-3 * std::abs(rows[i].values[k]) + 1e-9)
+                return true;
+    return false;
 }
 
 }  // namespace
@@ -640,7 +675,7 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     const uint32_t circuits = 36;
     for (uint32_t seed = 1; seed <= circuits; ++seed) {
         Circuit c = generate(seed);
-        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.nets.program);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.nets.program + "ngspice:\n" + c.nets.spice);
         ++tally.circuits;
         TempDir dir;
         const std::string title = "RANDOM " + std::to_string(seed) + "\n";
@@ -648,48 +683,55 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
 
         // First run: the matrix and the data file only.
         auto first = run_tarvel(dir, {}, c.nets.nonideal ? "c\nn\n\n" : "c\n\nn\nn\nn\nn\n", 60.0);
-        ASSERT_TRUE(dir.files().count("c.dat")) << first.output;
-        if (!c.nets.nonideal) {
-            ASSERT_EQ(first.status, 0) << first.output;
-        }
-        std::string dat = dir.read("c.dat");
+        // VUV1 refuses a matrix that its nullors leave non-square.
+        const bool kirchhoff = first.output.find("Solution is indeterminant.") != std::string::npos;
+        std::string dat;
         DataFile data;
-        ASSERT_NO_THROW(data = read_data(dat)) << dat;
-        if (c.nets.nonideal) {
-            // An ordinary data file: indicator 0 and no determinant records
-            // (those of an error-analysis run are truncated in k).
-            ASSERT_EQ(dat.substr(0, 2), "1\n") << dat;
-            dat = "0\n" + dat.substr(2, data.values_end - 2);
-            dir.write("c.dat", dat);
+        std::vector<Equation> equations;
+        if (kirchhoff) {
         } else {
-            ASSERT_EQ(dat.size(), data.values_end) << "no determinant expected yet:\n" << dat;
-        }
+            ASSERT_TRUE(dir.files().count("c.dat")) << first.output;
+            if (!c.nets.nonideal) {
+                ASSERT_EQ(first.status, 0) << first.output;
+            }
+            dat = dir.read("c.dat");
+            ASSERT_NO_THROW(data = read_data(dat)) << dat;
+            if (c.nets.nonideal) {
+                // An ordinary data file: indicator 0 and no determinant records
+                // (those of an error-analysis run are truncated in k).
+                ASSERT_EQ(dat.substr(0, 2), "1\n") << dat;
+                dat = "0\n" + dat.substr(2, data.values_end - 2);
+                dir.write("c.dat", dat);
+            } else {
+                ASSERT_EQ(dat.size(), data.values_end) << "no determinant expected yet:\n" << dat;
+            }
 
-        // The circuit's own nodes among the unknowns.
-        std::vector<int> nodes;
-        for (const auto& u : data.unknowns) {
-            int k = std::atoi(u.c_str() + 1);
-            if (u[0] == 'V' && k >= 1 && k <= c.nodes) nodes.push_back(k);
+            // The circuit's own nodes among the unknowns.
+            std::vector<int> nodes;
+            for (const auto& u : data.unknowns) {
+                int k = std::atoi(u.c_str() + 1);
+                if (u[0] == 'V' && k >= 1 && k <= c.nodes) nodes.push_back(k);
+            }
+            ASSERT_FALSE(nodes.empty()) << dat;
+            Rng er(seed * 7919u);
+            equations = choose_equations(er, nodes);
         }
-        ASSERT_FALSE(nodes.empty()) << dat;
-        Rng er(seed * 7919u);
-        c.equations = choose_equations(er, nodes);
 
         // ngspice on the equivalent circuit.
-        std::string probes;
-        for (const auto& e : c.equations) probes += " " + probe(e);
-        dir.write("ng.cir", title + c.nets.spice + ".options noopac\n.control\nac dec 1 " + num(c.f0) + " " +
-                                num(c.f0 * 1e4) + "\nwrdata out.txt" + probes + "\n.endc\n.end\n");
-        std::string why;
-        ASSERT_TRUE(run_ngspice(dir, why)) << why;
-        const std::string log = dir.read("ng.log");
-        bool spice_singular = !dir.files().count("out.txt") || log.find("ingular") != std::string::npos;
         std::vector<Row> rows;
-        if (!spice_singular) rows = read_ngspice_table(dir.read("out.txt"), c.equations.size());
-        if (!spice_singular && rows.size() != 5) spice_singular = true;
-        for (const auto& row : rows)
-            for (const auto& v : row.values)
-                if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) spice_singular = true;
+        ASSERT_NO_THROW(rows = spice_voltages(dir, title, c.nets.spice, c.nodes, c.f0));
+        const std::string log = dir.read("ng.log");
+        bool spice_singular = rows.empty();
+
+        if (kirchhoff) {
+            if (spice_singular)
+                ++tally.skipped_singular_both;
+            else
+                ++tally.skipped_singular_program;
+            EXPECT_TRUE(spice_singular || spice_garbage(dir, title, c.nets.spice, c.nodes, c.f0, rows))
+                << "only the program finds the circuit singular\n" << first.output;
+            continue;
+        }
 
         // Second run: Data File Mode, numerical evaluation, every value asked
         // in the order of the value list, then the equations.
@@ -703,8 +745,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
             values[term_name(name)] = it->second.value;
         }
         input += "y\n";
-        for (size_t i = 0; i < c.equations.size(); ++i)
-            input += c.equations[i] + (i + 1 < c.equations.size() ? "\ny\n" : "\nn\n");
+        for (size_t i = 0; i < equations.size(); ++i)
+            input += equations[i].text + (i + 1 < equations.size() ? "\ny\n" : "\nn\n");
         auto second = run_tarvel(dir, {"-d"}, input, 60.0);
         ASSERT_EQ(second.status, 0) << second.output;
         ASSERT_EQ(second.output.find("Error in Equation"), std::string::npos) << second.output;
@@ -720,22 +762,23 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
             while (in >> index >> length >> expr)
                 if (index == -1 && (expr == "+0" || expr == "-0")) program_singular = true;
         }
+        if (program_singular && !spice_singular) {
+            EXPECT_TRUE(spice_garbage(dir, title, c.nets.spice, c.nodes, c.f0, rows))
+                << "only the program finds the circuit singular\n" << log << det;
+            spice_singular = true;
+        }
         if (spice_singular || program_singular) {
             if (spice_singular && program_singular)
                 ++tally.skipped_singular_both;
-            else if (spice_singular)
-                ++tally.skipped_singular_spice;
             else
-                ++tally.skipped_singular_program;
-            EXPECT_EQ(spice_singular, program_singular)
-                << "only " << (spice_singular ? "ngspice" : "the program") << " finds the circuit singular\n"
-                << c.nets.spice << log << det;
+                ++tally.skipped_singular_spice;
+            EXPECT_TRUE(program_singular) << "only ngspice finds the circuit singular\n" << log << det;
             continue;
         }
         ++tally.compared;
 
-        for (size_t e = 0; e < c.equations.size(); ++e) {
-            const std::string& eq = c.equations[e];
+        for (size_t e = 0; e < equations.size(); ++e) {
+            const std::string& eq = equations[e].text;
             ASSERT_NE(second.output.find("Processing: " + eq + "..."), std::string::npos) << second.output;
             std::vector<Term> num_terms, den_terms;
             bool zero_num = false;
@@ -749,14 +792,17 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
             if (det.find("THE ANSWER OF " + eq + " CANNOT BE OBTAINED") != std::string::npos) {
                 ++tally.equations_skipped;
                 // only a division by a quantity that ngspice finds zero too
-                for (const auto& row : rows)
-                    EXPECT_FALSE(std::isfinite(std::abs(row.values[e]))) << eq << "\n" << det;
+                for (const auto& row : rows) {
+                    double scale = 1;
+                    for (const auto& v : row.values) scale = std::max(scale, std::abs(v));
+                    EXPECT_LE(std::abs(equations[e].divisor(row.values)), 1e-10 * scale) << eq << "\n" << det;
+                }
                 continue;
             }
             ASSERT_NO_THROW(den_terms = listed_terms(det, "Denominator of: " + eq + "\n")) << det;
             for (const auto& row : rows) {
                 const cplx s(0.0, 2.0 * std::numbers::pi * row.f);
-                const cplx want = row.values[e];
+                const cplx want = equations[e].value(row.values);
                 cplx nv = 0, dv;
                 double nmag = 0, dmag;
                 ASSERT_NO_THROW({
@@ -766,15 +812,18 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                     }
                     dv = evaluate(den_terms, values, s);
                     dmag = magnitude_sum(den_terms, values, s);
-                });
+                }) << det;
                 const cplx h = nv / dv;
                 // Rounding of the program's sums of many terms: its scale is
                 // the sum of the magnitudes, against which a result that
                 // cancels almost to zero is measured.
                 const double slack = 1e-12 * (nmag / std::abs(dv) + std::abs(h) * dmag / std::abs(dv));
-                EXPECT_LE(std::abs(h - want), 1e-6 * std::abs(want) + slack)
-                    << eq << " at " << row.f << " Hz: program " << h << ", ngspice " << want << "\n"
-                    << c.nets.spice;
+                // ngspice's own rounding leaves a quantity that is zero by
+                // the circuit's structure at about 1e-15 of the others.
+                double scale = 1;
+                for (const auto& v : row.values) scale = std::max(scale, std::abs(v));
+                EXPECT_LE(std::abs(h - want), 1e-6 * std::abs(want) + slack + 1e-10 * scale)
+                    << eq << " at " << row.f << " Hz: program " << h << ", ngspice " << want;
                 ++tally.points;
             }
         }

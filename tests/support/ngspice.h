@@ -160,6 +160,7 @@ inline cplx term_value(const Term& t, const std::map<std::string, double>& value
     std::string f;
     while (std::getline(factors, f, '*')) {
         if (f == "1") continue;
+        if (f == "0") return 0;  // the zero expression "+0"
         auto it = values.find(f);
         if (it == values.end()) throw std::runtime_error("no value for " + f);
         product *= it->second;
