@@ -99,13 +99,13 @@ Value resistance(Rng& r) {
 
 Value capacitance(Rng& r) {
     static const std::vector<double> m = {1, 2.2, 4.7, 10, 22, 47, 100, 220, 470};
-    return spell(r, r.pick(m), -3 - static_cast<int>(r.below(2)));  // nF or pF
+    return spell(r, r.pick(m), -3);  // nF
 }
 
 Value inductance(Rng& r) {
     static const std::vector<double> m = {1, 2.2, 4.7, 10, 47, 100};
     if (r.chance(10)) return {2.54e-5 * 400, "400mil"};  // 10.16 mH
-    return spell(r, r.pick(m), -1 - static_cast<int>(r.below(2)));  // mH or uH
+    return spell(r, r.pick(m), -1);  // mH
 }
 
 Value plain(Rng& r, const std::vector<double>& from) {
@@ -541,7 +541,10 @@ Circuit generate(uint32_t seed) {
     if (r.chance(10)) b.prog("* a comment line");
     c.nodes = b.nodes;
     c.nets = b.out;
-    static const std::vector<double> starts = {10, 20, 50, 100, 300};
+    // With the element values above, admittances at these frequencies stay
+    // within about 1e7 of each other, so that ngspice's rounding stays far
+    // below the tolerance.
+    static const std::vector<double> starts = {50, 100, 200};
     c.f0 = r.pick(starts);
     return c;
 }
@@ -672,7 +675,7 @@ bool spice_garbage(const TempDir& dir, const std::string& title, const std::stri
 TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     const auto started = std::chrono::steady_clock::now();
     Tally tally;
-    const uint32_t circuits = 36;
+    const uint32_t circuits = 200;
     for (uint32_t seed = 1; seed <= circuits; ++seed) {
         Circuit c = generate(seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.nets.program + "ngspice:\n" + c.nets.spice);
@@ -800,6 +803,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                 continue;
             }
             ASSERT_NO_THROW(den_terms = listed_terms(det, "Denominator of: " + eq + "\n")) << det;
+            if (std::all_of(num_terms.begin(), num_terms.end(), [](const Term& t) { return t.body == "0"; }))
+                zero_num = true;
             for (const auto& row : rows) {
                 const cplx s(0.0, 2.0 * std::numbers::pi * row.f);
                 const cplx want = equations[e].value(row.values);
@@ -818,11 +823,15 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                 // the sum of the magnitudes, against which a result that
                 // cancels almost to zero is measured.
                 const double slack = 1e-12 * (nmag / std::abs(dv) + std::abs(h) * dmag / std::abs(dv));
-                // ngspice's own rounding leaves a quantity that is zero by
-                // the circuit's structure at about 1e-15 of the others.
-                double scale = 1;
+                // ngspice solves with rounding errors of about 1e-15 of the
+                // largest node voltage (checked against an exact solution of
+                // such a case); a quotient magnifies them by 1/|divisor|, and a
+                // quantity that is zero by the circuit's structure keeps them.
+                double scale = 1;  // the sources are unit sources
                 for (const auto& v : row.values) scale = std::max(scale, std::abs(v));
-                EXPECT_LE(std::abs(h - want), 1e-6 * std::abs(want) + slack + 1e-10 * scale)
+                const double spice_slack = (zero_num ? 1e-9 : 3e-13) * scale * (1 + std::abs(want)) /
+                                           std::abs(equations[e].divisor(row.values));
+                EXPECT_LE(std::abs(h - want), 1e-6 * std::abs(want) + slack + spice_slack)
                     << eq << " at " << row.f << " Hz: program " << h << ", ngspice " << want;
                 ++tally.points;
             }
