@@ -138,7 +138,7 @@ struct Netlists {
     std::string spice;    // the same circuit for ngspice
     std::map<std::string, Asked> asked;  // by the name in term form
     bool nonideal = false;
-    int kinds = 0;
+    std::set<std::string> kinds;  // the element kinds written
 };
 
 struct Builder {
@@ -163,7 +163,23 @@ struct Builder {
         while (b == a) b = node();
         return {a, b};
     }
-    void prog(const std::string& line) { out.program += line + "\n"; }
+    // An element line; its kind is the name up to the first digit (a
+    // leading sign dropped, VSC names count as VSC).
+    void prog(const std::string& line) {
+        out.program += line + "\n";
+        if (line[0] == '*') return;
+        std::string name = line.substr(line[0] == '-' ? 1 : 0, line.find(' '));
+        std::string kind;
+        for (char ch : name) {
+            if (std::isdigit(static_cast<unsigned char>(ch))) break;
+            kind += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        if (name.find('/') != std::string::npos) kind += "/R";
+        if (name.find('*') != std::string::npos) kind += "*SC";
+        if (kind == "QN" || kind == "MN") kind.pop_back();  // the simplest models
+        if ((kind == "V" || kind == "I") && line.find("dc") != std::string::npos) kind += " dc";
+        out.kinds.insert(kind);
+    }
     void spice(const std::string& line) { out.spice += line + "\n"; }
     // A symbol asked in the value dialogue; `inverse` when the program keeps
     // the reciprocal of the answer (G... names, asked as R...; k..., the GBP).
@@ -414,10 +430,18 @@ struct Builder {
             }
             case 10: {  // diodes
                 auto [a, b] = pair();
-                switch (r.below(3)) {
+                switch (r.below(5)) {
                     case 0:
                         prog("D" + s + " " + n(a) + " " + n(b));
                         spice("VD" + s + " " + n(a) + " " + n(b) + " 0");
+                        break;
+                    case 3:  // a capacitor taken as a short circuit
+                        prog("C@" + s + " " + n(a) + " " + n(b));
+                        spice("VC" + s + " " + n(a) + " " + n(b) + " 0");
+                        break;
+                    case 4:  // a voltage source without ac: a short circuit
+                        prog("V" + s + " " + n(a) + " " + n(b) + " dc 5");
+                        spice("V" + s + " " + n(a) + " " + n(b) + " dc 5");
                         break;
                     case 1:
                         prog("DL" + s + " " + n(a) + " " + n(b));
@@ -467,6 +491,7 @@ struct Builder {
                 const char* name[] = {"M", "ML", "MH"};
                 std::string sfx = model == 0 && r.chance(40) ? "N" + s : s;
                 prog(std::string(name[model]) + sfx + " " + n(d) + " " + n(g) + " " + n(so) + " " + n(u));
+                if (u != so) out.kinds.insert(std::string(name[model]) + " bulk");
                 Value gm = transconductance(r);
                 ask("GM" + sfx, gm, false);
                 vccs(g, so, d, so, "M" + sfx, gm);
@@ -583,9 +608,26 @@ DataFile read_data(const std::string& text) {
     return d;
 }
 
+// The terms of an expression string as the data file stores it: +G1*sC2-G3.
+std::vector<Term> expression_terms(const std::string& e) {
+    std::vector<Term> terms;
+    size_t i = 0;
+    while (i < e.size()) {
+        size_t j = e.find_first_of("+-", i + 1);
+        if (j == std::string::npos) j = e.size();
+        terms.push_back({e[i] == '-', 1, e.substr(i + 1, j - i - 1)});
+        i = j;
+    }
+    return terms;
+}
+
 struct Tally {
     int circuits = 0, compared = 0, points = 0;
-    int skipped_singular_both = 0, skipped_singular_spice = 0, skipped_singular_program = 0;
+    // singular: found so by both; program_singular: by the program, and
+    // ngspice's answer is garbage; at_values: a determinant that vanishes
+    // for the chosen values only.
+    int singular = 0, program_singular = 0, at_values = 0;
+    std::map<std::string, int> kinds;  // element kinds of the compared circuits
     int equations_skipped = 0;
 };
 
@@ -728,9 +770,9 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
 
         if (kirchhoff) {
             if (spice_singular)
-                ++tally.skipped_singular_both;
+                ++tally.singular;
             else
-                ++tally.skipped_singular_program;
+                ++tally.program_singular;
             EXPECT_TRUE(spice_singular || spice_garbage(dir, title, c.nets.spice, c.nodes, c.f0, rows))
                 << "only the program finds the circuit singular\n" << first.output;
             continue;
@@ -757,28 +799,54 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
 
         // The circuit determinant as the program formed it.
         bool program_singular = false;
+        std::vector<Term> determinant;
         {
             std::string records = dir.read("c.dat").substr(dat.size());
             std::istringstream in(records);
             int index = 0, length = 0;
             std::string expr;
             while (in >> index >> length >> expr)
-                if (index == -1 && (expr == "+0" || expr == "-0")) program_singular = true;
+                if (index == -1) {
+                    program_singular = expr == "+0" || expr == "-0";
+                    determinant = expression_terms(expr);
+                }
         }
+        ASSERT_FALSE(determinant.empty()) << "no circuit determinant in the data file";
         if (program_singular && !spice_singular) {
             EXPECT_TRUE(spice_garbage(dir, title, c.nets.spice, c.nodes, c.f0, rows))
                 << "only the program finds the circuit singular\n" << log << det;
             spice_singular = true;
         }
         if (spice_singular || program_singular) {
-            if (spice_singular && program_singular)
-                ++tally.skipped_singular_both;
-            else
-                ++tally.skipped_singular_spice;
-            EXPECT_TRUE(program_singular) << "only ngspice finds the circuit singular\n" << log << det;
+            if (!program_singular) {
+                ADD_FAILURE() << "only ngspice finds the circuit singular\n" << log << det;
+            } else if (!spice_singular) {
+                ++tally.program_singular;
+            } else {
+                ++tally.singular;
+            }
+            continue;
+        }
+        // A determinant that is not zero as a polynomial can still vanish for
+        // the chosen values (RM = 1/G of a resistor it meets, say): no
+        // answer exists there.
+        bool vanishes = false;
+        for (const auto& row : rows) {
+            const cplx s(0.0, 2.0 * std::numbers::pi * row.f);
+            double mag = 0;
+            cplx d;
+            ASSERT_NO_THROW({
+                d = evaluate(determinant, values, s);
+                mag = magnitude_sum(determinant, values, s);
+            });
+            if (std::abs(d) <= 1e-12 * mag) vanishes = true;
+        }
+        if (vanishes) {
+            ++tally.at_values;
             continue;
         }
         ++tally.compared;
+        for (const auto& k : c.nets.kinds) ++tally.kinds[k];
 
         for (size_t e = 0; e < equations.size(); ++e) {
             const std::string& eq = equations[e].text;
@@ -839,10 +907,17 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("random circuits: %d, compared %d, points %d; skipped as singular: both %d, ngspice only %d, "
-                "program only %d; equations without answer %d; %.1f s\n",
-                tally.circuits, tally.compared, tally.points, tally.skipped_singular_both,
-                tally.skipped_singular_spice, tally.skipped_singular_program, tally.equations_skipped, seconds);
-    // Most circuits must reach the comparison.
+    std::printf("random circuits: %d, compared %d at %d points; skipped: singular %d, singular by the program "
+                "with garbage from ngspice %d, singular at the chosen values %d; equations divided by 0: %d; "
+                "%.1f s\nelement kinds compared:",
+                tally.circuits, tally.compared, tally.points, tally.singular, tally.program_singular,
+                tally.at_values, tally.equations_skipped, seconds);
+    for (const auto& [k, count] : tally.kinds) std::printf(" %s %d", k.c_str(), count);
+    std::printf("\n");
+    // Most circuits reach the comparison, and each kind of element does.
     EXPECT_GE(tally.compared * 4, tally.circuits * 3);
+    for (const char* k : {"R", "C", "L", "C@", "V", "V dc", "I", "I dc", "I/R", "I*SC", "E", "EK", "G", "F", "H",
+                          "VSC", "XOA", "XNN", "XNOA", "XOTA", "XFMR", "D", "DL", "DH", "Q", "QL", "QH", "QB",
+                          "M", "ML", "MH", "M bulk", "ML bulk", "MH bulk", "J", "JL", "JH", "B", "BL", "BH"})
+        EXPECT_GE(tally.kinds[k], 2) << "too few compared circuits hold " << k;
 }
