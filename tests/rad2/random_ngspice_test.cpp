@@ -621,6 +621,39 @@ std::vector<Term> expression_terms(const std::string& e) {
     return terms;
 }
 
+// The program's own numeric section after `heading` ("%c %6g * s**%d" per
+// power of s); empty when the result has none.
+std::map<int, double> numeric_section(const std::string& det, const std::string& heading) {
+    std::map<int, double> coefficients;
+    size_t at = det.find(heading);
+    if (at == std::string::npos) return coefficients;
+    size_t end = std::min(det.find("Numerator of: ", at + 1), det.find("Denominator of: ", at + 1));
+    size_t from = det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", at);
+    if (from == std::string::npos || from > end) return coefficients;
+    std::istringstream in(det.substr(from + 42, det.find('\n', from + 42) - from - 42));
+    std::string sign, number, star, power;
+    while (in >> sign >> number >> star >> power)
+        coefficients[std::stoi(power.substr(3))] = (sign == "-" ? -1 : 1) * std::stod(number);
+    return coefficients;
+}
+
+// The coefficients of the powers of s, evaluated plainly from the terms, and
+// the sums of the magnitudes of the terms of each power.
+std::map<int, std::pair<double, double>> coefficients(const std::vector<Term>& terms,
+                                                      const std::map<std::string, double>& values) {
+    std::map<int, std::pair<double, double>> out;
+    for (const auto& t : terms) {
+        if (t.body == "0") continue;
+        int p = 0;
+        for (size_t i = 0; i < t.body.size(); ++i)
+            if (t.body[i] == 's' && (i == 0 || t.body[i - 1] == '*')) ++p;
+        double v = term_value(t, values, cplx(1)).real();
+        out[p].first += t.negative ? -v : v;
+        out[p].second += std::abs(v);
+    }
+    return out;
+}
+
 struct Tally {
     int circuits = 0, compared = 0, points = 0;
     // singular: found so by both; program_singular: by the program, and
@@ -873,6 +906,32 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
             ASSERT_NO_THROW(den_terms = listed_terms(det, "Denominator of: " + eq + "\n")) << det;
             if (std::all_of(num_terms.begin(), num_terms.end(), [](const Term& t) { return t.body == "0"; }))
                 zero_num = true;
+            // The program's numeric sections hold the same coefficients, to
+            // the six digits of "%6g"; a result with gain-bandwidth symbols
+            // k has none.
+            for (const auto& [heading, terms] : {std::pair{"Numerator of: " + eq + "\n", num_terms},
+                                                 std::pair{"Denominator of: " + eq + "\n", den_terms}}) {
+                const auto printed = numeric_section(det, heading);
+                bool has_k = std::any_of(terms.begin(), terms.end(), [](const Term& t) {
+                    return t.body.find('k') != std::string::npos;
+                });
+                const auto mine = coefficients(terms, values);
+                bool trivial = terms.size() == 1 && terms[0].count == 1 && (terms[0].body == "0" || terms[0].body == "1");
+                if (has_k || trivial) {
+                    EXPECT_TRUE(printed.empty()) << heading << det;
+                    continue;
+                }
+                EXPECT_EQ(printed.size(), mine.size()) << heading << det;
+                for (const auto& [p, sum] : mine) {
+                    auto it = printed.find(p);
+                    if (it == printed.end()) {
+                        ADD_FAILURE() << heading << "no coefficient of s**" << p;
+                        continue;
+                    }
+                    EXPECT_LE(std::abs(it->second - sum.first), 5e-6 * std::abs(sum.first) + 1e-12 * sum.second)
+                        << heading << "s**" << p << ": printed " << it->second << ", terms " << sum.first;
+                }
+            }
             for (const auto& row : rows) {
                 const cplx s(0.0, 2.0 * std::numbers::pi * row.f);
                 const cplx want = equations[e].value(row.values);
