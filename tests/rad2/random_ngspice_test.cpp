@@ -151,6 +151,7 @@ struct Builder {
     std::map<int, double> conductance;
     std::map<int, double> capacitance_of;
     std::vector<int> vscs;  // VSC ids already written
+    bool share_next = false;  // the next F or H senses a VSC already written
 
     Builder(Rng& rng, int n) : r(rng), nodes(n) {}
 
@@ -289,8 +290,11 @@ struct Builder {
 
     // A controlling current: a VSC element (new, or one already sensed).
     int vsc() {
-        // A VSC that two sources name is realised twice, which VUV1 refuses
-        // as non-square; each source senses a VSC of its own.
+        if (!vscs.empty() && (share_next || r.chance(25))) {  // one current, several sources
+            share_next = false;
+            out.kinds.insert("VSC shared");
+            return r.pick(vscs);
+        }
         int v = id();
         // Put the sense in series with a fresh resistor so that it does not
         // short two nodes of the circuit.
@@ -363,6 +367,10 @@ struct Builder {
                     prog("F" + s + " " + n(p) + " " + n(m) + " VSC" + n(v) + " " + b.text);
                 }
                 spice("F" + s + " " + n(p) + " " + n(m) + " VSC" + n(v) + " " + num(b.v));
+                if (r.chance(30)) {
+                    share_next = true;
+                    active(4);
+                }
                 break;
             }
             case 4: {  // H
@@ -376,6 +384,10 @@ struct Builder {
                     prog("H" + s + " " + n(p) + " " + n(m) + " vsc" + n(v) + " " + rm.text);
                 }
                 spice("H" + s + " " + n(p) + " " + n(m) + " VSC" + n(v) + " " + num(rm.v));
+                if (r.chance(30)) {
+                    share_next = true;
+                    active(3);
+                }
                 break;
             }
             case 5: {  // ideal op amp: inputs p, q, output r against ground
@@ -564,6 +576,13 @@ Circuit generate(uint32_t seed) {
         b.prog("I" + b.n(i) + " " + b.n(a) + " " + b.n(bb) + " dc 1");
     }
     if (r.chance(10)) b.prog("* a comment line");
+    if (r.chance(10)) {  // a zero-volt source that no source senses: a short
+        auto [a, bb] = b.pair();
+        int i = b.id();
+        b.prog("VSC" + b.n(i) + " " + b.n(a) + " " + b.n(bb));
+        b.spice("VSC" + b.n(i) + " " + b.n(a) + " " + b.n(bb) + " 0");
+        b.out.kinds.insert("VSC unsensed");
+    }
     c.nodes = b.nodes;
     c.nets = b.out;
     // With the element values above, admittances at these frequencies stay
@@ -976,7 +995,7 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     // Most circuits reach the comparison, and each kind of element does.
     EXPECT_GE(tally.compared * 4, tally.circuits * 3);
     for (const char* k : {"R", "C", "L", "C@", "V", "V dc", "I", "I dc", "I/R", "I*SC", "E", "EK", "G", "F", "H",
-                          "VSC", "XOA", "XNN", "XNOA", "XOTA", "XFMR", "D", "DL", "DH", "Q", "QL", "QH", "QB",
+                          "VSC", "VSC shared", "VSC unsensed", "XOA", "XNN", "XNOA", "XOTA", "XFMR", "D", "DL", "DH", "Q", "QL", "QH", "QB",
                           "M", "ML", "MH", "M bulk", "ML bulk", "MH bulk", "J", "JL", "JH", "B", "BL", "BH"})
         EXPECT_GE(tally.kinds[k], 2) << "too few compared circuits hold " << k;
 }
