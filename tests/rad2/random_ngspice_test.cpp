@@ -148,6 +148,7 @@ struct Netlists {
     // in parallel would leave ngspice's branch currents undetermined.
     std::vector<std::pair<int, int>> shorts;
     std::vector<int> merged;
+    std::vector<int> used;  // the node numbers in use, ground left out
 };
 
 struct Builder {
@@ -170,8 +171,12 @@ struct Builder {
 
     int id() { return next_id++; }
     int aux() { return next_aux++; }
-    int node() { return static_cast<int>(r.below(static_cast<size_t>(nodes) + 1)); }
-    int live_node() { return 1 + static_cast<int>(r.below(static_cast<size_t>(nodes))); }
+    // Node numbers: label[i] for the i-th node (label[0] = 0); a stride
+    // above 1 leaves numbers unused, which the program skips.
+    int stride = 1;
+    int label(int i) { return i * stride; }
+    int node() { return label(static_cast<int>(r.below(static_cast<size_t>(nodes) + 1))); }
+    int live_node() { return label(1 + static_cast<int>(r.below(static_cast<size_t>(nodes)))); }
     std::pair<int, int> pair() {
         int a = node(), b = node();
         while (b == a) b = node();
@@ -324,7 +329,7 @@ struct Builder {
         // Put the sense in series with a fresh resistor so that it does not
         // short two nodes of the circuit.
         auto [a, b] = pair();
-        int mid = ++nodes;
+        int mid = label(++nodes);
         Value rv = resistance(r);
         int ri = id();
         prog("R" + n(ri) + " " + n(a) + " " + n(mid) + " " + rv.text);
@@ -618,7 +623,9 @@ Circuit generate(uint32_t seed) {
     int nodes = 3 + static_cast<int>(r.below(4));
     Builder b(r, nodes, seed / 3);
     // A random tree of passive elements keeps every node connected to ground.
-    for (int i = 1; i <= nodes; ++i) b.passive(i, static_cast<int>(r.below(static_cast<size_t>(i))));
+    static const std::vector<int> strides = {1, 1, 1, 2, 3, 7};
+    b.stride = r.pick(strides);
+    for (int i = 1; i <= nodes; ++i) b.passive(b.label(i), b.label(static_cast<int>(r.below(static_cast<size_t>(i)))));
     // A few more passives between random nodes, then the active elements.
     for (size_t i = r.below(3); i > 0; --i) {
         auto [a, bb] = b.pair();
@@ -642,8 +649,9 @@ Circuit generate(uint32_t seed) {
         b.out.shorts.emplace_back(a, bb);
         b.out.kinds.insert("VSC unsensed");
     }
-    c.nodes = b.nodes;
+    c.nodes = b.label(b.nodes);
     c.nets = b.out;
+    for (int i = 1; i <= b.nodes; ++i) c.nets.used.push_back(b.label(i));
     merge_shorts(c.nets, c.nodes);
     // With the element values above, admittances at these frequencies stay
     // within about 1e7 of each other, so that ngspice's rounding stays far
@@ -738,7 +746,7 @@ struct Tally {
     // singular: found so by both; program_singular: by the program, and
     // ngspice's answer is garbage; at_values: a determinant that vanishes
     // for the chosen values only.
-    int singular = 0, program_singular = 0, at_values = 0;
+    int singular = 0, program_singular = 0, at_values = 0, not_for_spice = 0, idle_nullor = 0;
     std::map<std::string, int> kinds;  // element kinds of the compared circuits
     int equations_skipped = 0;
 };
@@ -787,10 +795,13 @@ std::vector<Equation> choose_equations(Rng& r, const std::vector<int>& nodes) {
 // ngspice's node voltages at five frequencies; nothing when it finds the
 // circuit singular or writes no data.
 std::vector<Row> spice_voltages(const TempDir& dir, const std::string& title, const std::string& elements,
-                                const std::vector<int>& merged, double f0) {
+                                const Netlists& nets, double f0) {
+    const std::vector<int>& merged = nets.merged;
     std::vector<int> probed;  // the nodes that stand for others, ground left out
-    for (int m : merged)
+    for (int u : nets.used) {
+        int m = merged[static_cast<size_t>(u)];
         if (m != 0 && std::find(probed.begin(), probed.end(), m) == probed.end()) probed.push_back(m);
+    }
     std::string probes;
     for (int i : probed) probes += " v(" + std::to_string(i) + ")";
     dir.write("ng.cir", title + elements + ".options noopac\n.control\nset numdgt=15\nac dec 1 " + num(f0) + " " +
@@ -815,21 +826,24 @@ std::vector<Row> spice_voltages(const TempDir& dir, const std::string& title, co
 }
 
 // A circuit whose matrix is singular in exact arithmetic can slip through
-// ngspice's pivoting as garbage. A tiny conductance from every node to
-// ground changes a sound solution by far less than 1e-3, and a garbage one
-// beyond recognition.
-bool spice_garbage(const TempDir& dir, const std::string& title, const std::string& elements,
-                   const std::vector<int>& merged, double f0, const std::vector<Row>& rows) {
-    std::string shunted = elements;
-    for (size_t i = 1; i < merged.size(); ++i)
-        if (merged[i] == static_cast<int>(i))
-            shunted += "RSHUNT" + std::to_string(i) + " " + std::to_string(i) + " 0 1e14\n";
-    auto other = spice_voltages(dir, title, shunted, merged, f0);
-    if (other.size() != rows.size()) return true;
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t k = 0; k < rows[i].values.size(); ++k)
-            if (std::abs(rows[i].values[k] - other[i].values[k]) > 1e-3 * std::abs(rows[i].values[k]) + 1e-9)
-                return true;
+// ngspice's pivoting as garbage. Tiny conductances from the nodes to ground
+// change a sound solution by far less than 1e-3; an indeterminate one gets
+// pinned by them, differently for different weights.
+bool spice_garbage(const TempDir& dir, const std::string& title, const Netlists& nets, double f0,
+                   const std::vector<Row>& rows) {
+    for (int weights = 0; weights < 2; ++weights) {
+        std::string shunted = nets.spice;
+        for (int i : nets.used)
+            if (nets.merged[static_cast<size_t>(i)] == i)
+                shunted += "RSHUNT" + std::to_string(i) + " " + std::to_string(i) + " 0 " +
+                           num(1e11 * (weights ? 1 + i % 3 : 3 - i % 3)) + "\n";
+        auto other = spice_voltages(dir, title, shunted, nets, f0);
+        if (other.size() != rows.size()) return true;
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (size_t k = 0; k < rows[i].values.size(); ++k)
+                if (std::abs(rows[i].values[k] - other[i].values[k]) > 1e-3 * std::abs(rows[i].values[k]) + 1e-9)
+                    return true;
+    }
     return false;
 }
 
@@ -885,16 +899,24 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
 
         // ngspice on the equivalent circuit.
         std::vector<Row> rows;
-        ASSERT_NO_THROW(rows = spice_voltages(dir, title, c.nets.spice, c.nets.merged, c.f0));
+        ASSERT_NO_THROW(rows = spice_voltages(dir, title, c.nets.spice, c.nets, c.f0));
         const std::string log = dir.read("ng.log");
         bool spice_singular = rows.empty();
+        if (log.find("is a shorted VSRC") != std::string::npos) {
+            // A nullator whose nodes the shorts join: the program's node
+            // voltages may still be determined (the free current of its
+            // norator matched by another degenerate pair), but ngspice, which
+            // solves for branch currents too, cannot take the circuit.
+            ++tally.not_for_spice;
+            continue;
+        }
 
         if (kirchhoff) {
             if (spice_singular)
                 ++tally.singular;
             else
                 ++tally.program_singular;
-            EXPECT_TRUE(spice_singular || spice_garbage(dir, title, c.nets.spice, c.nets.merged, c.f0, rows))
+            EXPECT_TRUE(spice_singular || spice_garbage(dir, title, c.nets, c.f0, rows))
                 << "only the program finds the circuit singular\n" << first.output;
             continue;
         }
@@ -933,10 +955,18 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                 }
         }
         ASSERT_FALSE(determinant.empty()) << "no circuit determinant in the data file";
-        if (program_singular && !spice_singular) {
-            EXPECT_TRUE(spice_garbage(dir, title, c.nets.spice, c.nets.merged, c.f0, rows))
-                << "only the program finds the circuit singular\n" << log << det;
-            spice_singular = true;
+        if (program_singular && !spice_singular && !spice_garbage(dir, title, c.nets, c.f0, rows)) {
+            // An ideal op amp whose inputs nothing but an element without
+            // current joins (an inductor from one input to an otherwise
+            // open node, say) fixes nothing, and its output is free: the
+            // program's determinant is zero, while ngspice's pivoting
+            // settles on one of the solutions, the same one under every
+            // small shunt. Circuits without ideal nullors have no such
+            // excuse.
+            const bool nullors = c.nets.kinds.count("XOA") || c.nets.kinds.count("XNN");
+            EXPECT_TRUE(nullors) << "only the program finds the circuit singular\n" << log << det;
+            ++tally.idle_nullor;
+            continue;
         }
         if (spice_singular || program_singular) {
             if (!program_singular) {
@@ -1058,10 +1088,11 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("random circuits: %d, compared %d at %d points; skipped: singular %d, singular by the program "
-                "with garbage from ngspice %d, singular at the chosen values %d; equations divided by 0: %d; "
-                "%.1f s\nelement kinds compared:",
+                "with garbage from ngspice %d, singular at the chosen values %d, a nullator across a short %d, "
+                "singular by the program around an ideal nullor that fixes nothing %d; equations divided by 0: "
+                "%d; %.1f s\nelement kinds compared:",
                 tally.circuits, tally.compared, tally.points, tally.singular, tally.program_singular,
-                tally.at_values, tally.equations_skipped, seconds);
+                tally.at_values, tally.not_for_spice, tally.idle_nullor, tally.equations_skipped, seconds);
     for (const auto& [k, count] : tally.kinds) std::printf(" %s %d", k.c_str(), count);
     std::printf("\n");
     // Most circuits reach the comparison, and each kind of element does.
