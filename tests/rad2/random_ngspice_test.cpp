@@ -11,7 +11,9 @@
 //     N*V(a,b) whose current, times N, is drawn back through the primary;
 //   - the device models are their admittances and transconductances; QB is
 //     a base resistor into a current sense whose current, times b, flows
-//     from collector to emitter.
+//     from collector to emitter;
+//   - short circuits (D, C@, V without ac, a VSC that nothing senses) join
+//     their nodes into one.
 // The program runs twice: once after VUV1 to write the data file (which also
 // names the unknowns and the symbols without values), then in Data File Mode
 // with numerical evaluation, answering every value question, and solving the
@@ -156,7 +158,7 @@ struct Builder {
     int nodes;  // 1..nodes, and 0
     Netlists out;
     int next_id = 1;
-    int next_aux = 100;
+    int next_aux = 1000;  // ngspice-only nodes, above every node number of the circuit
     std::vector<int> valued_resistors;  // ids of resistors with a value and their conductance
     std::map<int, double> conductance;
     std::map<int, double> capacitance_of;
