@@ -157,6 +157,16 @@ void cccs(Vuv1& run, const std::string& name, const std::vector<Index>& n,
     const Index plus = n[0], minus = n[1];
     const Index k = run.last_index;
     const std::string symbol = "+b" + suffix(name, 1);
+    if (const auto sensed = run.vsc_sensed.find(c.name); sensed != run.vsc_sensed.end()) {
+        // A second zero-volt source in parallel with the first would leave
+        // the split of the current free; sense the voltage that the first
+        // source's realisation carries for it instead.
+        vccs_block(run, sensed->second.first, sensed->second.second, plus, minus, symbol);
+        run.symbol = symbol;
+        record_value(run, rest);
+        return;
+    }
+    run.vsc_sensed[c.name] = {k + 1, k + 3};  // the current flows through the unit conductance
     add_record(run, c.a, c.b, c.a, k + 1);
     add_record(run, k + 1, k + 2, plus, k + 2);
     add_record(run, minus, k + 3, c.b, k + 3);
@@ -173,6 +183,23 @@ void ccvs(Vuv1& run, const std::string& name, const std::vector<Index>& n,
     const Index plus = n[0], minus = n[1];
     const Index k = run.last_index;
     const std::string symbol = "+RM" + suffix(name, 1);
+    if (const auto sensed = run.vsc_sensed.find(c.name); sensed != run.vsc_sensed.end()) {
+        // As for the F source: a voltage-controlled voltage source of gain
+        // RM on the voltage that carries the current already sensed.
+        const Index cp = sensed->second.first, cm = sensed->second.second;
+        add_record(run, cm, k + 1, k + 3, k + 1);
+        add_record(run, cp, k + 2, k + 2, minus);
+        add_record(run, plus, k + 3, plus, minus);
+        stamp(run, minus, k + 3, "+1");
+        stamp(run, k + 1, k + 2, symbol);
+        run.last_index += 3;
+        run.symbol = symbol;
+        record_value(run, rest, true);
+        return;
+    }
+    // The sensed current i enters k+1 and leaves it through the conductance
+    // -1 towards k+4, so that V(k+4) - V(k+1) = i.
+    run.vsc_sensed[c.name] = {k + 4, k + 1};
     add_record(run, c.a, c.b, c.a, k + 1);
     add_record(run, minus, k + 2, k + 4, k + 2);
     add_record(run, k + 1, k + 3, k + 2, c.b);
@@ -427,6 +454,7 @@ VscEntry getvsc(Vuv1& run, std::string name) {
 void build_matrix(Vuv1& run) {
     run.pos = 0;
     run.nullors.clear();
+    run.vsc_sensed.clear();
     run.title = read_rest_of_line(run);
 
     while (!read_token(run)) {

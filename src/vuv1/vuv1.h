@@ -60,6 +60,9 @@ struct Vuv1 {
     std::set<Index> node_used;
     std::vector<VscEntry> vsc_table;
     std::set<std::string> vsc_named;  // VSC names that F or H sources name
+    // Second pass: for a VSC that a source has realised, the two indices
+    // whose voltage difference is its current.
+    std::map<std::string, std::pair<Index, Index>> vsc_sensed;
     Index max_node = 0;
     Index dimension = 0;     // bound of every index the second pass may use
     Index record_count = 0;  // bound of the records it may add

@@ -3,24 +3,25 @@
 // its result is read back from the determinant file as symbolic terms and
 // evaluated at s = j*2*pi*f with the element values of the data file.
 // ngspice must be installed: a missing simulator fails these tests.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cctype>
 #include <cmath>
 #include <complex>
-#include <map>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ngspice.h"
 #include "support/run_tarvel.h"
 
 using tarvel_test::TempDir;
-using cplx = std::complex<double>;
+using tarvel_test::cplx;
+using tarvel_test::data_values;
+using tarvel_test::evaluate;
+using tarvel_test::listed_terms;
+using tarvel_test::read_ngspice_rows;
+using tarvel_test::run_ngspice;
+using tarvel_test::Term;
 
 namespace {
 
@@ -64,130 +65,6 @@ const Circuit circuits[] = {
      "V1 1 0 AC 1\nRS 1 5 50\nR1 5 2 1k\nR2 2 3 10k\nC1 2 3 1n\nE1 3 0 0 2 1000\nRL 3 0 2k\n",
      "V3/V5", "v(3)/v(5)"},
 };
-
-// Runs ngspice in batch mode inside `dir`; its console output goes to ng.log.
-// Returns false (with the reason) when it cannot be started.
-bool run_ngspice(const TempDir& dir, std::string& why) {
-    pid_t pid = fork();
-    if (pid < 0) {
-        why = "fork failed";
-        return false;
-    }
-    if (pid == 0) {
-        if (chdir(dir.path.c_str()) != 0) _exit(126);
-        int log = open("ng.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = open("/dev/null", O_RDONLY);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
-        }
-        if (null >= 0) dup2(null, 0);
-        execlp("ngspice", "ngspice", "-b", "ng.cir", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        why = "ngspice is not installed (apt-get install -y ngspice)";
-        return false;
-    }
-    return true;
-}
-
-struct Point {
-    double f;
-    cplx value;
-};
-
-std::vector<Point> read_ngspice_rows(const std::string& text) {
-    std::vector<Point> rows;
-    std::istringstream in(text);
-    double f, re, im;
-    while (in >> f >> re >> im) rows.push_back({f, cplx(re, im)});
-    return rows;
-}
-
-// Symbol names as they stand in the program's terms (see the matrix loader):
-// lower-case letters become upper case except a leading s and every k.
-std::string term_name(const std::string& raw) {
-    std::string name = raw;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == 'k' || (i == 0 && c == 's')) continue;
-        name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
-
-// The "name value" lines of the data file.
-std::map<std::string, double> data_values(const std::string& data) {
-    std::map<std::string, double> values;
-    std::istringstream in(data);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name, value, extra;
-        if (!(words >> name >> value) || (words >> extra)) continue;
-        if (!std::isalpha(static_cast<unsigned char>(name[0]))) continue;
-        char* end = nullptr;
-        double v = std::strtod(value.c_str(), &end);
-        if (end != value.c_str() + value.size()) continue;
-        values[term_name(name)] = v;
-    }
-    return values;
-}
-
-struct Term {
-    bool negative;
-    int count;
-    std::string body;
-};
-
-// The terms of one listing "TERMS SORTED ACCORDING TO POWERS OF s" that
-// follows `heading` in the determinant file: " + body", " -  2*body".
-std::vector<Term> listed_terms(const std::string& det, const std::string& heading) {
-    size_t at = det.find(heading);
-    if (at == std::string::npos) throw std::runtime_error("no section " + heading);
-    size_t from = det.find("TERMS SORTED ACCORDING TO POWERS OF s\n", at);
-    size_t to = det.find("\n*****", from);
-    std::istringstream in(det.substr(from, to - from));
-    std::string word;
-    for (int i = 0; i < 7; ++i) in >> word;  // the heading's seven words
-    std::vector<Term> terms;
-    while (in >> word) {
-        if (word == "terms:" || word.rfind("s**", 0) == 0) continue;
-        if (word != "+" && word != "-") throw std::runtime_error("unexpected word " + word);
-        Term t{word == "-", 1, ""};
-        in >> word;
-        size_t star = word.find('*');
-        if (star != std::string::npos && word.find_first_not_of("0123456789") == star) {
-            t.count = std::stoi(word.substr(0, star));
-            word = word.substr(star + 1);
-        }
-        t.body = word;
-        terms.push_back(t);
-    }
-    if (terms.empty()) throw std::runtime_error("no terms after " + heading);
-    return terms;
-}
-
-cplx evaluate(const std::vector<Term>& terms, const std::map<std::string, double>& values, cplx s) {
-    cplx sum = 0;
-    for (const auto& t : terms) {
-        cplx product = 1;
-        std::istringstream factors(t.body);
-        std::string f;
-        while (std::getline(factors, f, '*')) {
-            if (f == "1") continue;
-            auto it = values.find(f);
-            if (it == values.end()) throw std::runtime_error("no value for " + f);
-            product *= it->second;
-            if (f[0] == 's') product *= s;
-        }
-        sum += (t.negative ? -1.0 : 1.0) * static_cast<double>(t.count) * product;
-    }
-    return sum;
-}
 
 void PrintTo(const Circuit& c, std::ostream* os) { *os << c.name; }
 
