@@ -63,6 +63,7 @@ struct Element {
 
 struct Circuit {
     int nodes = 0;  // 1..nodes; node 1 is driven by V1 against ground
+    bool chain = false;  // R, L and C in series from node 1 through nodes 2 and 3 to ground
     std::vector<Element> elements;
     int vars = 0;
     std::vector<bool> reactive;  // per symbol: sC or sL
@@ -475,17 +476,20 @@ Circuit generate(uint32_t seed) {
     Builder b(r);
     b.c.nodes = 2 + r.below(3);
     std::vector<Kind> kinds;
-    if (r.chance(25)) {
+    if (r.chance(30)) {
         // A chain from node 1 to ground through R, L and C in some order,
-        // with the other nodes hanging off it.
+        // with the other nodes hanging off it. Across a resistor at the
+        // ground end V3 is a band pass of gain 1, so V1-2*V3 is an all pass.
         b.c.nodes = std::max(b.c.nodes, 3);
+        b.c.chain = true;
         kinds = {Kind::R, Kind::L, Kind::C};
         std::shuffle(kinds.begin(), kinds.end(), r.gen);
+        if (r.chance(50)) std::swap(kinds[2], *std::find(kinds.begin(), kinds.end(), Kind::R));
         b.two_terminal(kinds[0], 1, 2);
         b.two_terminal(kinds[1], 2, 3);
         b.two_terminal(kinds[2], 3, 0);
         for (int n = 4; n <= b.c.nodes; ++n) b.two_terminal(Kind::R, n, r.below(n));
-        if (r.chance(40)) {
+        if (r.chance(30)) {
             auto [x, y] = b.pair();
             b.two_terminal(Kind::R, x, y);
         }
@@ -580,8 +584,15 @@ struct Denom {
     bool a1_present;
 };
 
-void check_parameters(const std::string& text, const Denom& d, const std::string& where) {
+// Numbers are written only while every denominator so far had a non-zero
+// s**0 coefficient; the first one that evaluates to zero ends them for the run.
+void check_parameters(const std::string& text, const Denom& d, bool& have_values, const std::string& where) {
     bool divide = false;
+    if (have_values && std::abs(d.a0.v) <= 1e-12 * d.a0.mag) have_values = false;
+    if (!have_values) {
+        EXPECT_EQ(text.find(" = "), std::string::npos) << where << ": numbers after a zero s**0 coefficient\n" << text;
+        return;
+    }
     double qo = number_in(text, "\nQo is:\n\n", "\n = ", &divide, "\nWo**2 is: \n");
     const double r = d.a0.v / d.a2.v;
     if (!d.a1_present) {
@@ -614,7 +625,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
     const auto started = std::chrono::steady_clock::now();
     Tally tally;
     std::string why;
-    for (uint32_t seed = 1; tally.circuits < 40 && seed < 400; ++seed) {
+    for (uint32_t seed = 1; tally.circuits < 60 && seed < 400; ++seed) {
         Circuit c = generate(seed);
         const Model m = model_of(c);
         const Poly D = symbolic(m, c.vars, -1);
@@ -673,7 +684,9 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         std::vector<Eq> eqs;
         const int k = other(0);
         eqs.push_back({"V" + std::to_string(k), N[static_cast<size_t>(k)], D});
-        switch (er.below(4)) {
+        int form = er.below(4);
+        if (c.chain && er.chance(70)) form = er.chance(70) ? 4 : 5;
+        switch (form) {
             case 0: {
                 int j = other(k);
                 eqs.push_back({"V(" + std::to_string(k) + "," + std::to_string(j) + ")",
@@ -690,8 +703,14 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 eqs.push_back({"2*V" + std::to_string(j) + "-V1", sum(scaled(N[static_cast<size_t>(j)], 2), scaled(N[1], -1)), D});
                 break;
             }
-            default:
+            case 3:
                 eqs.push_back({"V" + std::to_string(k) + "/V1", N[static_cast<size_t>(k)], N[1], true});
+                break;
+            case 4:
+                eqs.push_back({"V1-2*V3", sum(N[1], scaled(N[3], -2)), D});
+                break;
+            default:
+                eqs.push_back({"2*V3-V1", sum(scaled(N[3], 2), scaled(N[1], -1)), D});
         }
         if (c.nodes >= 3) {
             int a = other(0), bb = other(a);
@@ -720,11 +739,12 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         };
 
         // The circuit determinant.
+        bool have_values = true;
         const Denom dd = coefs(D);
         if (dd.second_order) {
             Block b = block_after(report, "SECOND ORDER FILTER PARAMETERS:\n");
             ASSERT_TRUE(b.found);
-            check_parameters(b.text, dd, "Denominator");
+            check_parameters(b.text, dd, have_values, "Denominator");
         } else {
             EXPECT_NE(report.find(rule + "\nThere exists no standard form second order filter function for : Denominator\n" + rule),
                       std::string::npos);
@@ -763,7 +783,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 }
                 Block p = block_after(report, "\nSECOND ORDER FILTER PARAMETERS FOR : " + eq.text + "\n");
                 ASSERT_TRUE(p.found);
-                check_parameters(p.text, d, eq.text);
+                check_parameters(p.text, d, have_values, eq.text);
             }
             const std::string head = want == Type::none ? "\nThere exists no standard form second order filter function"
                                      : want == Type::all_pass ? "\nThere exists an ALL PASS filter"
@@ -771,6 +791,10 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             Block got = block_after(report, head + for_name);
             EXPECT_TRUE(got.found) << "expected " << type_name(want);
             if (!got.found || want == Type::none || want == Type::all_pass) continue;
+            if (!have_values) {
+                EXPECT_EQ(got.text.find(" = "), std::string::npos) << "numbers after a zero s**0 coefficient";
+                continue;
+            }
             // The gain of the type, over the denominator the result holds.
             const Denom& over = first ? dd : d;
             auto bv = [&](int p) {
@@ -818,7 +842,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 tally.circuits, tally.skipped_singular, tally.functions, seconds);
     for (const auto& [t, n] : tally.types) std::printf(" [%s] %d", t.c_str(), n);
     std::printf("\n");
-    EXPECT_EQ(tally.circuits, 40);
+    EXPECT_EQ(tally.circuits, 60);
     for (Type t : {Type::low_pass, Type::high_pass, Type::band_pass, Type::band_stop, Type::all_pass, Type::none})
         EXPECT_GE(tally.types[type_name(t)], 1) << "no " << type_name(t) << " among the random circuits";
 }
