@@ -614,7 +614,7 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
 }
 
 struct Tally {
-    int circuits = 0, skipped_singular = 0, functions = 0;
+    int circuits = 0, skipped_singular = 0, skipped_first_order = 0, functions = 0;
     std::map<std::string, int> types;
     std::map<std::string, int> seen_first, seen_second;
 };
@@ -625,12 +625,18 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
     const auto started = std::chrono::steady_clock::now();
     Tally tally;
     std::string why;
-    for (uint32_t seed = 1; tally.circuits < 60 && seed < 400; ++seed) {
+    for (uint32_t seed = 1; tally.circuits < 60 && seed < 1000; ++seed) {
         Circuit c = generate(seed);
         const Model m = model_of(c);
         const Poly D = symbolic(m, c.vars, -1);
         if (D.empty()) {  // singular in every value: nothing to analyse
             ++tally.skipped_singular;
+            continue;
+        }
+        // Most random circuits whose determinant lacks s**0 or s**2 make way
+        // for ones of second order; every fourth stays.
+        if ((coefficient(c, D, 0).empty() || coefficient(c, D, 2).empty()) && seed % 4 != 0) {
+            ++tally.skipped_first_order;
             continue;
         }
         ++tally.circuits;
@@ -772,6 +778,17 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             bool classified = first ? dd.second_order : d.second_order;
             if (classified) want = eq.num.empty() ? Type::none : classify(c, eq.num, eq.den);
             ++tally.types[type_name(want)];
+            if (want == Type::none) {
+                std::string why = "no standard form ";
+                if (!classified) {
+                    why += "over a denominator that is not of second order";
+                } else {
+                    why += "with s**";
+                    for (int p = 0; p <= 2; ++p)
+                        if (!coefficient(c, eq.num, p).empty()) why += std::to_string(p);
+                }
+                ++tally.types[why];
+            }
             (first ? tally.seen_first : tally.seen_second)[type_name(want)]++;
             if (!first) {
                 if (!d.second_order) {
@@ -838,9 +855,10 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("random second-order circuits: %d (singular ones skipped: %d), functions %d, %.1f s\nfilter types:",
-                tally.circuits, tally.skipped_singular, tally.functions, seconds);
-    for (const auto& [t, n] : tally.types) std::printf(" [%s] %d", t.c_str(), n);
+    std::printf("random second-order circuits: %d (skipped: singular %d, determinant not of second order %d), "
+                "functions %d, %.1f s\nfilter types:",
+                tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.functions, seconds);
+    for (const auto& [t, n] : tally.types) std::printf("\n  %s: %d", t.c_str(), n);
     std::printf("\n");
     EXPECT_EQ(tally.circuits, 60);
     for (Type t : {Type::low_pass, Type::high_pass, Type::band_pass, Type::band_stop, Type::all_pass, Type::none})
