@@ -59,6 +59,7 @@ struct Element {
     int a, b, c, d;  // nodes: R/C/L a-b; E and G: out a-b, control c-d; XOA: p=a, q=b, out=c
     double value;    // R in ohms, C, L, gain, gm
     int var = -1;    // index of its symbol, -1 for none
+    double sign = 1;  // -1: written with a leading "-", its symbol negated
 };
 
 struct Circuit {
@@ -123,7 +124,7 @@ Model model_of(const Circuit& c) {
         switch (e.kind) {
             case Kind::R:
             case Kind::C:
-                admittance(e.a, e.b, 1, e.var);
+                admittance(e.a, e.b, e.sign, e.var);
                 break;
             case Kind::L: {  // current i from a to b; Va - Vb - sL i = 0
                 int i = ++next;
@@ -131,7 +132,7 @@ Model model_of(const Circuit& c) {
                 add(e.b, i, -1, -1);
                 add(i, e.a, 1, -1);
                 add(i, e.b, -1, -1);
-                add(i, i, -1, e.var);
+                add(i, i, -e.sign, e.var);
                 break;
             }
             case Kind::E: {  // Va - Vb - a (Vc - Vd) = 0; current i from a through the source to b
@@ -414,9 +415,10 @@ struct Builder {
             e.var = symbol(true, e.value);
             letter = "L";
         }
+        if (r.chance(8)) e.sign = -1;
         std::string line = letter + std::to_string(e.id) + " " + std::to_string(a) + " " + std::to_string(b) + " ";
-        c.netlist += line + g6(e.value) + "\n";
-        c.spice += line + num(e.value) + "\n";
+        c.netlist += (e.sign < 0 ? "-" : "") + line + g6(e.value) + "\n";
+        c.spice += line + num(e.sign * e.value) + "\n";
         c.elements.push_back(e);
     }
     int node() { return r.below(c.nodes + 1); }
@@ -496,7 +498,7 @@ Circuit generate(uint32_t seed) {
     } else {
         int reactive = 2;
         int elements = b.c.nodes - 1 + r.below(3);
-        elements = std::max(elements, 3);
+        elements = std::max(elements, 2);
         for (int i = 0; i < elements; ++i) {
             Kind k = Kind::R;
             if (reactive > 0 && r.below(elements - i) < reactive) {
@@ -586,17 +588,36 @@ struct Denom {
 
 // Numbers are written only while every denominator so far had a non-zero
 // s**0 coefficient; the first one that evaluates to zero ends them for the run.
+// How a value compares with zero: exactly (the program's test), clearly
+// not, or so close that the rounding of either side decides.
+enum class Zero { exactly, no, doubtful };
+Zero zero(const Coef& c) {
+    if (c.v == 0.0) return Zero::exactly;
+    return std::abs(c.v) <= 1e-12 * c.mag ? Zero::doubtful : Zero::no;
+}
+
+int doubtful = 0;  // numbers not checked because a value is almost zero
+
 void check_parameters(const std::string& text, const Denom& d, bool& have_values, const std::string& where) {
     bool divide = false;
-    if (have_values && std::abs(d.a0.v) <= 1e-12 * d.a0.mag) have_values = false;
+    if (have_values && zero(d.a0) == Zero::doubtful) {
+        ++doubtful;  // cannot tell whether numbers end here
+        have_values = false;
+        return;
+    }
+    if (have_values && zero(d.a0) == Zero::exactly) have_values = false;
     if (!have_values) {
         EXPECT_EQ(text.find(" = "), std::string::npos) << where << ": numbers after a zero s**0 coefficient\n" << text;
         return;
     }
+    if (zero(d.a1) == Zero::doubtful || zero(d.a2) == Zero::doubtful) {
+        ++doubtful;
+        return;
+    }
     double qo = number_in(text, "\nQo is:\n\n", "\n = ", &divide, "\nWo**2 is: \n");
     const double r = d.a0.v / d.a2.v;
-    if (!d.a1_present) {
-        EXPECT_TRUE(divide) << where << ": Qo over a zero s**1 coefficient\n" << text;
+    if (zero(d.a1) == Zero::exactly || zero(d.a2) == Zero::exactly) {
+        EXPECT_TRUE(divide) << where << ": Qo over a zero s**1 or s**2 coefficient\n" << text;
     } else if (r < 0) {
         EXPECT_TRUE(std::isnan(qo) && !divide) << where << ": Qo of a negative Wo**2\n" << text;
     } else {
@@ -605,7 +626,9 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
                       where + " Qo\n" + text);
     }
     double fo = number_in(text, "\nWo**2 is: \n", "\nfo = ", &divide);
-    if (r < 0) {
+    if (zero(d.a2) == Zero::exactly) {
+        EXPECT_TRUE(divide) << where << ": fo over a zero s**2 coefficient\n" << text;
+    } else if (r < 0) {
         EXPECT_TRUE(std::isnan(fo) && !divide) << where << ": fo of a negative Wo**2\n" << text;
     } else {
         expect_number(fo, std::sqrt(r) / (2 * std::numbers::pi),
@@ -614,7 +637,7 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
 }
 
 struct Tally {
-    int circuits = 0, skipped_singular = 0, skipped_first_order = 0, functions = 0;
+    int circuits = 0, skipped_singular = 0, skipped_first_order = 0, functions = 0, singular_at_values = 0;
     std::map<std::string, int> types;
     std::map<std::string, int> seen_first, seen_second;
 };
@@ -625,7 +648,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
     const auto started = std::chrono::steady_clock::now();
     Tally tally;
     std::string why;
-    for (uint32_t seed = 1; tally.circuits < 60 && seed < 1000; ++seed) {
+    for (uint32_t seed = 1; tally.circuits < 100 && seed < 5000; ++seed) {
         Circuit c = generate(seed);
         const Model m = model_of(c);
         const Poly D = symbolic(m, c.vars, -1);
@@ -637,6 +660,20 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         // for ones of second order; every fourth stays.
         if ((coefficient(c, D, 0).empty() || coefficient(c, D, 2).empty()) && seed % 4 != 0) {
             ++tally.skipped_first_order;
+            continue;
+        }
+        // The nullator of an ideal op amp merges the column of its higher
+        // input node into the lower one (or removes it when the other input
+        // is ground): that node's voltage is no unknown of its own.
+        int gone = 0;
+        for (const auto& e : c.elements)
+            if (e.kind == Kind::XOA) gone = e.a == 0 ? e.b : std::max(e.a, e.b);
+        const bool v1 = gone != 1;
+        std::vector<int> outputs;  // the unknowns V2 ... that equations may name
+        for (int n = 2; n <= c.nodes; ++n)
+            if (n != gone) outputs.push_back(n);
+        if (outputs.empty()) {
+            ++tally.skipped_singular;
             continue;
         }
         ++tally.circuits;
@@ -652,7 +689,26 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                                     probes + "\n.endc\n.end\n");
             ASSERT_TRUE(run_ngspice(dir, why)) << why;
             auto rows = read_ngspice_table(dir.read("out.txt"), static_cast<size_t>(c.nodes));
-            ASSERT_EQ(rows.size(), 5u) << dir.read("ng.log");
+            // A determinant that is not zero as a sum of products can still
+            // vanish for the values (a VCVS of gain -1 across its own
+            // control): ngspice finds the matrix singular, and so must the model.
+            if (dir.read("ng.log").find("singular") != std::string::npos) {
+                rows.clear();
+                ++tally.singular_at_values;
+                std::vector<std::complex<double>> x(static_cast<size_t>(c.vars));
+                const std::complex<double> s(0, 2 * std::numbers::pi * 30);
+                for (int v = 0; v < c.vars; ++v)
+                    x[static_cast<size_t>(v)] =
+                        c.symbol_value[static_cast<size_t>(v)] * (c.reactive[static_cast<size_t>(v)] ? s : 1.0);
+                auto a = matrix_at(m, x);
+                double scale = 1;
+                for (const auto& row : a)
+                    for (const auto& e : row) scale = std::max(scale, std::abs(e));
+                EXPECT_LE(std::abs(det_complex(a)), 1e-9 * std::pow(scale, static_cast<double>(a.size())))
+                    << "only ngspice finds the circuit singular";
+            } else {
+                ASSERT_EQ(rows.size(), 5u) << dir.read("ng.log");
+            }
             for (const auto& row : rows) {
                 const std::complex<double> s(0, 2 * std::numbers::pi * row.f);
                 std::vector<std::complex<double>> x(static_cast<size_t>(c.vars));
@@ -678,8 +734,8 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         std::vector<Poly> N(static_cast<size_t>(c.nodes) + 1);
         for (int n = 1; n <= c.nodes; ++n) N[static_cast<size_t>(n)] = symbolic(m, c.vars, n - 1);
         auto other = [&](int not_this) {
-            int k = 2 + er.below(c.nodes - 1);
-            for (int t = 0; t < 8 && k == not_this; ++t) k = 2 + er.below(c.nodes - 1);
+            int k = er.pick(outputs);
+            for (int t = 0; t < 8 && k == not_this; ++t) k = er.pick(outputs);
             return k;
         };
         struct Eq {
@@ -692,6 +748,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         eqs.push_back({"V" + std::to_string(k), N[static_cast<size_t>(k)], D});
         int form = er.below(4);
         if (c.chain && er.chance(70)) form = er.chance(70) ? 4 : 5;
+        if (!v1) form = 0;
         switch (form) {
             case 0: {
                 int j = other(k);
@@ -718,7 +775,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             default:
                 eqs.push_back({"2*V3-V1", sum(scaled(N[3], 2), scaled(N[1], -1)), D});
         }
-        if (c.nodes >= 3) {
+        if (outputs.size() >= 2) {
             int a = other(0), bb = other(a);
             if (a != bb) eqs.push_back({"V" + std::to_string(bb) + "/V" + std::to_string(a), N[static_cast<size_t>(bb)], N[static_cast<size_t>(a)], true});
         }
@@ -821,7 +878,14 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             bool divide = false;
             auto gain_check = [&](const char* heading, Coef b, Coef a) {
                 double g = number_in(got.text, heading, "\n = ", &divide);
-                expect_number(g, b.v / a.v, b.mag / std::abs(b.v) + a.mag / std::abs(a.v), std::string(heading) + "\n" + got.text);
+                if (zero(a) == Zero::exactly) {
+                    EXPECT_TRUE(divide) << heading << "\n" << got.text;
+                } else if (zero(a) == Zero::doubtful || zero(b) == Zero::doubtful) {
+                    ++doubtful;
+                } else {
+                    expect_number(g, b.v / a.v, b.mag / std::abs(b.v) + a.mag / std::abs(a.v),
+                                  std::string(heading) + "\n" + got.text);
+                }
             };
             switch (want) {
                 case Type::low_pass:
@@ -831,18 +895,17 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                     gain_check("HIGH PASS GAIN (Hhp) is:\n", bv(2), over.a2);
                     break;
                 case Type::band_pass:
-                    if (!over.a1_present) {
-                        number_in(got.text, "BAND PASS GAIN", "\n = ", &divide);
-                        EXPECT_TRUE(divide);
-                    } else {
-                        gain_check("BAND PASS GAIN (Hbp) is:\n", bv(1), over.a1);
-                    }
+                    gain_check("BAND PASS GAIN (Hbp) is:\n", bv(1), over.a1);
                     break;
                 case Type::band_stop: {
                     gain_check("BAND STOP GAIN (Hbs) is: \n", bv(2), over.a2);
                     Coef b0 = bv(0), b2 = bv(2);
                     double fz = number_in(got.text, "BAND STOP FREQUENCY", "\nfz = ", &divide);
-                    if (b0.v / b2.v < 0)
+                    if (zero(b2) == Zero::exactly)
+                        EXPECT_TRUE(divide);
+                    else if (zero(b2) == Zero::doubtful || zero(b0) == Zero::doubtful)
+                        ++doubtful;
+                    else if (b0.v / b2.v < 0)
                         EXPECT_TRUE(std::isnan(fz));
                     else
                         expect_number(fz, std::sqrt(b0.v / b2.v) / (2 * std::numbers::pi),
@@ -855,12 +918,14 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("random second-order circuits: %d (skipped: singular %d, determinant not of second order %d), "
-                "functions %d, %.1f s\nfilter types:",
-                tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.functions, seconds);
+    std::printf("random second-order circuits: %d (skipped: singular %d, determinant not of second order %d; "
+                "singular at the values %d), functions %d, numbers left unchecked as almost zero %d, %.1f s\n"
+                "filter types:",
+                tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.singular_at_values,
+                tally.functions, doubtful, seconds);
     for (const auto& [t, n] : tally.types) std::printf("\n  %s: %d", t.c_str(), n);
     std::printf("\n");
-    EXPECT_EQ(tally.circuits, 60);
+    EXPECT_EQ(tally.circuits, 100);
     for (Type t : {Type::low_pass, Type::high_pass, Type::band_pass, Type::band_stop, Type::all_pass, Type::none})
         EXPECT_GE(tally.types[type_name(t)], 1) << "no " << type_name(t) << " among the random circuits";
 }
