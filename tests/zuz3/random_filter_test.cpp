@@ -65,6 +65,8 @@ struct Element {
 struct Circuit {
     int nodes = 0;  // 1..nodes; node 1 is driven by V1 against ground
     bool chain = false;  // R, L and C in series from node 1 through nodes 2 and 3 to ground
+    bool current_drive = false;  // a unit current into node 1 instead of a unit voltage at it
+    std::string source_line() const { return current_drive ? "I1 0 1 AC 1\n" : "V1 1 0 AC 1\n"; }
     std::vector<Element> elements;
     int vars = 0;
     std::vector<bool> reactive;  // per symbol: sC or sL
@@ -114,7 +116,9 @@ Model model_of(const Circuit& c) {
         add(a, b, -k, var);
         add(b, a, -k, var);
     };
-    {  // V1 from node 1 to ground: current i leaves the source into node 1
+    if (c.current_drive) {  // the unit current enters node 1's current balance
+        m.source = 0;
+    } else {  // V1 from node 1 to ground: current i leaves the source into node 1
         int i = ++next;
         add(1, i, -1, -1);
         add(i, 1, 1, -1);
@@ -274,13 +278,17 @@ Poly sum(const Poly& x, const Poly& y) {
     return out;
 }
 
+// The values reach the filter stage in the "%g" form of the hand-off
+// file's value list: a conductance 1/470 arrives as 0.00212766.
+double handed_on(double v) { return std::strtod(g6(v).c_str(), nullptr); }
+
 // Value and sum of magnitudes of a coefficient with the element values.
 std::pair<double, double> value(const Circuit& c, const Poly& x) {
     double v = 0, mag = 0;
     for (const auto& [mask, k] : x) {
         double t = static_cast<double>(k);
         for (int i = 0; i < c.vars; ++i)
-            if ((mask >> i) & 1u) t *= c.symbol_value[static_cast<size_t>(i)];
+            if ((mask >> i) & 1u) t *= handed_on(c.symbol_value[static_cast<size_t>(i)]);
         v += t;
         mag += std::abs(t);
     }
@@ -515,6 +523,7 @@ Circuit generate(uint32_t seed) {
             b.two_terminal(kinds[at++], x, y);
         }
         if (r.chance(45)) b.active();
+        b.c.current_drive = r.chance(25);
     }
     return b.c;
 }
@@ -684,7 +693,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         {
             std::string probes;
             for (int n = 1; n <= c.nodes; ++n) probes += " v(" + std::to_string(n) + ")";
-            dir.write("ng.cir", "RANDOM\nV1 1 0 AC 1\n" + c.spice +
+            dir.write("ng.cir", "RANDOM\n" + c.source_line() + c.spice +
                                     ".options noopac\n.control\nset numdgt=15\nac dec 1 30 300k\nwrdata out.txt" +
                                     probes + "\n.endc\n.end\n");
             ASSERT_TRUE(run_ngspice(dir, why)) << why;
@@ -780,7 +789,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             if (a != bb) eqs.push_back({"V" + std::to_string(bb) + "/V" + std::to_string(a), N[static_cast<size_t>(bb)], N[static_cast<size_t>(a)], true});
         }
 
-        dir.write("c.cir", "RANDOM " + std::to_string(seed) + "\nV1 1 0 AC 1\n" + c.netlist + ".END\n");
+        dir.write("c.cir", "RANDOM " + std::to_string(seed) + "\n" + c.source_line() + c.netlist + ".END\n");
         std::string input = "c\n\nn\ny\nn\ny\n\ny\n";
         for (size_t i = 0; i < eqs.size(); ++i) input += eqs[i].text + (i + 1 < eqs.size() ? "\ny\n" : "\nn\n");
         auto run = run_tarvel(dir, {}, input, 60.0);
