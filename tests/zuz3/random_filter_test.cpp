@@ -606,6 +606,7 @@ Zero zero(const Coef& c) {
 }
 
 int doubtful = 0;  // numbers not checked because a value is almost zero
+std::map<std::string, int> events;  // the numeric outcomes met
 
 void check_parameters(const std::string& text, const Denom& d, bool& have_values, const std::string& where) {
     bool divide = false;
@@ -616,6 +617,7 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
     }
     if (have_values && zero(d.a0) == Zero::exactly) have_values = false;
     if (!have_values) {
+        ++events["no numbers after a zero s**0 coefficient"];
         EXPECT_EQ(text.find(" = "), std::string::npos) << where << ": numbers after a zero s**0 coefficient\n" << text;
         return;
     }
@@ -627,10 +629,13 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
     const double r = d.a0.v / d.a2.v;
     if (zero(d.a1) == Zero::exactly || zero(d.a2) == Zero::exactly) {
         EXPECT_TRUE(divide) << where << ": Qo over a zero s**1 or s**2 coefficient\n" << text;
+        ++events["Qo divided by zero"];
     } else if (r < 0) {
+        ++events["negative Wo**2"];
         EXPECT_TRUE(std::isnan(qo) && !divide) << where << ": Qo of a negative Wo**2\n" << text;
     } else {
         const double want = d.a2.v * std::sqrt(r) / d.a1.v;
+        ++events[want < 0 ? "negative Qo" : "positive Qo"];
         expect_number(qo, want, d.a0.mag / std::abs(d.a0.v) + d.a1.mag / std::abs(d.a1.v) + d.a2.mag / std::abs(d.a2.v),
                       where + " Qo\n" + text);
     }
@@ -888,6 +893,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             auto gain_check = [&](const char* heading, Coef b, Coef a) {
                 double g = number_in(got.text, heading, "\n = ", &divide);
                 if (zero(a) == Zero::exactly) {
+                    ++events["gain divided by zero"];
                     EXPECT_TRUE(divide) << heading << "\n" << got.text;
                 } else if (zero(a) == Zero::doubtful || zero(b) == Zero::doubtful) {
                     ++doubtful;
@@ -914,7 +920,7 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                         EXPECT_TRUE(divide);
                     else if (zero(b2) == Zero::doubtful || zero(b0) == Zero::doubtful)
                         ++doubtful;
-                    else if (b0.v / b2.v < 0)
+                    else if (b0.v / b2.v < 0 && ++events["negative Wz**2"])
                         EXPECT_TRUE(std::isnan(fz));
                     else
                         expect_number(fz, std::sqrt(b0.v / b2.v) / (2 * std::numbers::pi),
@@ -933,6 +939,8 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.singular_at_values,
                 tally.functions, doubtful, seconds);
     for (const auto& [t, n] : tally.types) std::printf("\n  %s: %d", t.c_str(), n);
+    std::printf("\nnumeric outcomes:");
+    for (const auto& [t, n] : events) std::printf("\n  %s: %d", t.c_str(), n);
     std::printf("\n");
     EXPECT_EQ(tally.circuits, 100);
     for (Type t : {Type::low_pass, Type::high_pass, Type::band_pass, Type::band_stop, Type::all_pass, Type::none})
