@@ -8,7 +8,9 @@
 // so its value at the corners of the unit cube (each symbol 0 or 1) gives,
 // by inclusion-exclusion, the integer coefficient of every product of
 // symbols: the sum of products that the program's expansion reduces to. The
-// power of s of a product is the number of sC and sL in it. From that the
+// power of s of a product is the number of sC and sL in it. (The program's
+// nullor and gyrator formulation of the same circuit gives the same sums up
+// to a common sign, which changes no decision and no ratio.) From that the
 // test derives what the report must say:
 //   - which coefficient of s**0, s**1, s**2 is present, the signs of the
 //     products (band stop), and the all-pass test on the coefficient pairs,
@@ -939,6 +941,10 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.singular_at_values,
                 tally.functions, doubtful, seconds);
     for (const auto& [t, n] : tally.types) std::printf("\n  %s: %d", t.c_str(), n);
+    std::printf("\nover the circuit determinant:");
+    for (const auto& [t, n] : tally.seen_first) std::printf(" %s %d;", t.c_str(), n);
+    std::printf("\nover a denominator of their own:");
+    for (const auto& [t, n] : tally.seen_second) std::printf(" %s %d;", t.c_str(), n);
     std::printf("\nnumeric outcomes:");
     for (const auto& [t, n] : events) std::printf("\n  %s: %d", t.c_str(), n);
     std::printf("\n");
