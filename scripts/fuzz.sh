@@ -48,8 +48,16 @@ for t in $targets; do
         filter_request | error_request) dict="-dict=$root/fuzz/request.dict" ;;
         *) dict="" ;;
     esac
+    # Inputs earlier long runs found (scripts/fuzz-merge.sh) are replayed
+    # with the seeds.
+    found=""
+    if [ -f "fuzz/found/$t.tar.gz" ]; then
+        found="$root/build-fuzz/found/$t"
+        rm -rf "$found" && mkdir -p "$found"
+        tar -xzf "fuzz/found/$t.tar.gz" -C "$found"
+    fi
     if [ "$seconds" = 0 ]; then
-        echo "== fuzz_$t: seed corpus and 20000 fixed mutations"
+        echo "== fuzz_$t: seed corpus, found inputs and 20000 fixed mutations"
         out="$root/build-fuzz/check/$t"
         rm -rf "$out" && mkdir -p "$out"
         budget="-seed=1 -runs=20000"
@@ -62,7 +70,7 @@ for t in $targets; do
         "$root/build-fuzz/fuzz_$t" $budget -timeout=1 -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -max_len=4096 -print_final_stats=1 $dict \
         -artifact_prefix="$root/build-fuzz/findings/$t-" \
-        "$out" "$root/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+        "$out" "$root/fuzz/corpus/$t" $found >"build-fuzz/$t.log" 2>&1; then
         # The limit is wall-clock time: on a loaded machine a quick input can
         # pass it. A timeout counts only when the input is slow again alone.
         artifact=$(ls -t build-fuzz/findings/$t-timeout-* 2>/dev/null | head -n 1)
