@@ -19,11 +19,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // Every operation works on whole results (reduce, cancel), so the time
-    // grows with the longest product the context allows: 3*s*32767*s*s, ten
-    // 100000-term products under the check's own limit, takes 0.3 s in a
-    // plain build and passes a second under the sanitizers. An eighth of that
-    // limit keeps legitimate but long equations under the time limit here.
-    const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0, tarvel::max_checked_length / 8};
+    // grows with the number of operations times the longest product the
+    // context allows: 3*s*32767*s*s, ten 100000-term products under the
+    // check's own limit, takes 0.3 s in a plain build and seconds under the
+    // sanitizers, and a line of fifty divisions by V2 near 128 KiB each takes
+    // one. A thirty-second of that limit keeps legitimate but long equations
+    // under the time limit here.
+    const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0, tarvel::max_checked_length / 32};
     const std::string line(fuzz::as_text(data + 1, size - 1));
     // V1 V2 V3 of  G1 (V1 - V2) = I, G1 (V2 - V1) + sC1 V2 = 0, with a k term.
     const std::string det = "+G1*sC1+G1*G1*k1";
