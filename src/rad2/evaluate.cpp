@@ -99,6 +99,12 @@ std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalSt
                 }
             } catch (const ProductTooLong&) {
                 state.too_long = true;
+            }
+            // A sum needs no product to grow: 32767+32767+... a hundred times
+            // is 3 million unit terms, each addition reducing all of them
+            // again (half a minute). The same limit holds for every result.
+            if (state.too_long || result->num.size() + result->den.size() > state.alg.max_length) {
+                state.too_long = true;
                 return Rational{"+0", "+1"};
             }
         }

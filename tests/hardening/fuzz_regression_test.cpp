@@ -85,6 +85,15 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     EXPECT_EQ(state.message, "Too many terms in [ V1+(9999*V1)*9999/V1+V2 ]");
     EXPECT_EQ(asked_v2, 0);
 
+    // A sum grows without any product: a hundred times 32767 (3 million
+    // unit terms, half a minute of reductions) is refused by the check too.
+    std::string sum = "32767";
+    for (int i = 1; i < 100; ++i) sum += "+32767";
+    tarvel::EvalState summed{ctx, src, {}};
+    text = sum;
+    EXPECT_FALSE(tarvel::evaluate_equation(text, tarvel::EvalMode::validate, summed).has_value());
+    EXPECT_EQ(summed.message, "Too many terms in [ " + sum + " ]");
+
     // Just under the limit the same shape computes: 3*V1*3 is nine copies of
     // G1 over the determinant.
     tarvel::EvalState fine{small, src, {}};
