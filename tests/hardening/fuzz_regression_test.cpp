@@ -87,9 +87,13 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
 
     // A sum grows without any product: a hundred times 32767 (3 million
     // unit terms, half a minute of reductions) is refused by the check too.
+    // (Under the check's own 1 MiB that takes a second in a plain build;
+    // a smaller limit shows the same here at any build's speed.)
     std::string sum = "32767";
     for (int i = 1; i < 100; ++i) sum += "+32767";
-    tarvel::EvalState summed{ctx, src, {}};
+    tarvel::AlgebraContext tighter = ctx;
+    tighter.max_length = 1 << 18;
+    tarvel::EvalState summed{tighter, src, {}};
     text = sum;
     EXPECT_FALSE(tarvel::evaluate_equation(text, tarvel::EvalMode::validate, summed).has_value());
     EXPECT_EQ(summed.message, "Too many terms in [ " + sum + " ]");
