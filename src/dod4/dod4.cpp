@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "driver/fatal.h"
 #include "driver/handoff.h"
@@ -327,13 +326,8 @@ int dod4_main(int argc, char** argv) {
     abort_register(slot_handoff, d.handoff_name);
     bool early_end = false;
     guard_stage(Stage::dod4, [&] {
-        try {
-            early_end = analyse_errors(d) == Outcome::not_second_order;
-            finish(d);
-        } catch (const std::bad_alloc&) {
-            // A failed allocation anywhere in the stage names this stage.
-            out_of_memory(stage_tag, "mem_check");
-        }
+        early_end = analyse_errors(d) == Outcome::not_second_order;
+        finish(d);
     });
     // Not second order: the report is in place, but the run ends as failed.
     if (early_end) std::exit(1);

@@ -259,13 +259,7 @@ int rad2_main(int argc, char** argv) {
     }
     if (next < argc) r.handoff_name = argv[next];
     abort_register(slot_handoff, r.handoff_name);
-    guard_stage(Stage::rad2, [&] {
-        try {
-            run_analysis(r);
-        } catch (const std::bad_alloc&) {
-            out_of_memory(rad2_tag, "mem_check");
-        }
-    });
+    guard_stage(Stage::rad2, [&] { run_analysis(r); });
     // The run is complete: nothing of it may be removed any more.
     abort_reset();
     return 0;

@@ -86,15 +86,7 @@ int vuv1_main(int argc, char** argv) {
     abort_install(false);
     const std::string handoff = argc >= 2 ? argv[1] : "";
     abort_register(slot_handoff, handoff);
-    return guard_stage(Stage::vuv1, [&] {
-        try {
-            run_stage(handoff);
-        } catch (const std::bad_alloc&) {
-            out_of_memory("VUV1", "mem_check");
-        } catch (const std::length_error&) {
-            out_of_memory("VUV1", "mem_check");
-        }
-    });
+    return guard_stage(Stage::vuv1, [&] { run_stage(handoff); });
 }
 
 }  // namespace tarvel

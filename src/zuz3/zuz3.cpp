@@ -147,13 +147,7 @@ int zuz3_main(int argc, char** argv) {
     if (argc >= 2) z.handoff_name = argv[1];
     abort_register(slot_handoff, z.handoff_name);
 
-    int status = guard_stage(Stage::zuz3, [&] {
-        try {
-            run_stage(z);
-        } catch (const std::bad_alloc&) {
-            out_of_memory(stage_name(Stage::zuz3), "mem_check");
-        }
-    });
+    int status = guard_stage(Stage::zuz3, [&] { run_stage(z); });
     // The request file now holds the report: a late interrupt must not remove it.
     abort_reset();
     return status;
