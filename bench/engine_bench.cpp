@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/fastdet.h"
 #include "rad2/rad2.h"
 #include "vuv1/vuv1.h"

@@ -5,7 +5,7 @@
 // (RAD2, RAD2 with truncation in k, ZUZ3, DOD4). The rest is two operands
 // separated by a newline.
 #include "algebra/algebra.h"
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

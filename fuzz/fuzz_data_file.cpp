@@ -8,13 +8,13 @@
 // by a variable (G). The rest is the file.
 #include <cctype>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
 #include "rad2/rad2.h"
 #include "rad2/sorting.h"
-#include "rad2/values.h"
+#include "common/values.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quiet_console();

@@ -7,7 +7,7 @@
 // is one typed line.
 #include <stdexcept>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 #include "rad2/evaluate.h"
 

@@ -5,7 +5,7 @@
 // one asks the empty console), bit 1 sets the hand-off's merge flag. The rest
 // is the request file.
 #include "dod4/dod4.h"
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -4,7 +4,7 @@
 // First byte: bit 0 gives the run a value list (the symbols below), so the
 // numerical parts of the report run too; a symbol missing from it asks the
 // empty console. The rest is the request file.
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 #include "zuz3/zuz3.h"
 

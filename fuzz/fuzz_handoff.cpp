@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "dod4/dod4.h"
-#include "driver/fatal.h"
-#include "driver/handoff.h"
+#include "common/fatal.h"
+#include "common/handoff.h"
 #include "fuzz_support.h"
 #include "zuz3/zuz3.h"
 

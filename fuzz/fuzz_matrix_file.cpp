@@ -4,7 +4,7 @@
 //
 // First byte: bit 0 error analysis (truncation in k), bit 1 numerical
 // evaluation (an "NV" value then asks the empty console). The rest is the file.
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 #include "rad2/rad2.h"
 

@@ -2,7 +2,7 @@
 // matrix file text. A matrix that VUV1 writes must load in RAD2 as it is.
 #include <cstdlib>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
 #include "rad2/rad2.h"
 #include "vuv1/vuv1.h"

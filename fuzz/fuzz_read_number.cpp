@@ -2,9 +2,9 @@
 // (read_number) and the element values of the netlist (parse_value).
 #include <cmath>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "fuzz_support.h"
-#include "rad2/values.h"
+#include "common/values.h"
 #include "vuv1/vuv1.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "driver/console.h"
+#include "common/console.h"
 
 namespace fuzz {
 

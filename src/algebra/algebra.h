@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/fatal.h"
-#include "driver/stage_tag.h"
+#include "common/fatal.h"
+#include "common/stage_tag.h"
 
 namespace tarvel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
-#include "driver/fatal.h"
+#include "common/fatal.h"
 
 namespace tarvel::algebra_detail {
 

@@ -4,7 +4,7 @@
 
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
-#include "driver/platform.h"
+#include "common/platform.h"
 
 namespace tarvel {
 

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/handoff.h"
-#include "driver/platform.h"
-#include "driver/stage_guard.h"
-#include "driver/stages.h"
-#include "driver/textio.h"
-#include "zuz3/zuz3.h"
+#include "common/fatal.h"
+#include "common/handoff.h"
+#include "common/platform.h"
+#include "common/stage_guard.h"
+#include "common/stages.h"
+#include "common/textio.h"
+#include "report/report.h"
 
 namespace tarvel {
 

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "algebra/algebra.h"
-#include "rad2/values.h"
-#include "zuz3/typeset.h"
+#include "common/values.h"
+#include "report/report.h"
+#include "report/typeset.h"
 
 namespace tarvel {
 

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "driver/handoff.h"
-#include "driver/platform.h"
-#include "driver/stages.h"
+#include "common/handoff.h"
+#include "common/platform.h"
+#include "common/stages.h"
 
 namespace tarvel {
 

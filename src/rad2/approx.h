@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
-#include "rad2/values.h"
+#include "common/values.h"
 
 namespace tarvel {
 

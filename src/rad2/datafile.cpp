@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {

@@ -9,12 +9,12 @@
 
 #include <sys/stat.h>
 
-#include "driver/console.h"
-#include "driver/fatal.h"
-#include "driver/handoff.h"
-#include "driver/platform.h"
-#include "driver/stage_guard.h"
-#include "driver/stages.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/handoff.h"
+#include "common/platform.h"
+#include "common/stage_guard.h"
+#include "common/stages.h"
 #include "rad2/rad2.h"
 #include "rad2/solve.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/fastdet.h"
 #include "rad2/rad2.h"
 

@@ -12,9 +12,9 @@
 #include <unordered_map>
 
 #include "algebra/algebra.h"
-#include "driver/fatal.h"
-#include "driver/platform.h"
-#include "driver/stage_tag.h"
+#include "common/fatal.h"
+#include "common/platform.h"
+#include "common/stage_tag.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {

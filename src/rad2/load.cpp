@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/fatal.h"
-#include "driver/textio.h"
+#include "common/fatal.h"
+#include "common/textio.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "algebra/algebra.h"
-#include "rad2/values.h"
+#include "common/values.h"
 
 namespace tarvel {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "common/console.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"

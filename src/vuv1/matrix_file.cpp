@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {

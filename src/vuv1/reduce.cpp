@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {

@@ -6,11 +6,11 @@
 
 #include <sys/stat.h>
 
-#include "driver/console.h"
-#include "driver/fatal.h"
-#include "driver/handoff.h"
-#include "driver/stage_guard.h"
-#include "driver/stages.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/handoff.h"
+#include "common/stage_guard.h"
+#include "common/stages.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel {

@@ -210,20 +210,6 @@ void second_section(Zuz3& z) {
 
 }  // namespace
 
-double value_of(std::string_view x, ValueTable& table, Stage stage) {
-    if (is_zero(x)) return 0.0;
-    const AlgebraContext ctx{stage};
-    double sum = 0.0;
-    std::string term;
-    for (size_t pos = 0;;) {
-        pos = getterm(ctx, x, pos, term);
-        if (term.empty()) break;
-        double v = term_value(term, table, stage);
-        sum += term[0] == '-' ? -v : v;
-    }
-    return sum;
-}
-
 double value_of(Zuz3& z, std::string_view x) { return value_of(x, z.value_table, z.ctx.stage); }
 
 bool band_stop_signs(std::string_view b0, std::string_view b2) {

@@ -10,11 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "driver/handoff.h"
-#include "driver/platform.h"
-#include "driver/stage_guard.h"
-#include "driver/stages.h"
-#include "driver/textio.h"
+#include "common/handoff.h"
+#include "common/platform.h"
+#include "common/stage_guard.h"
+#include "common/stages.h"
+#include "common/textio.h"
 
 namespace tarvel {
 
@@ -89,36 +89,6 @@ Labelled read_labelled(std::FILE* in) {
         }
     }
     return f;
-}
-
-void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag) {
-    int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) cannot_open(from, stage_name(stage), tag);
-    // The request file was read at the start, so it exists: never create it.
-    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC);
-    if (out < 0) {
-        ::close(in);
-        cannot_open(to, stage_name(stage), tag);
-    }
-    char buf[512];
-    for (;;) {
-        ssize_t got = ::read(in, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                // A report that cannot be written whole must not pass for one.
-                ::close(in);
-                ::close(out);
-                cannot_open(to, stage_name(stage), tag);
-            }
-            done += put;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0) cannot_open(to, stage_name(stage), tag);
 }
 
 namespace {

@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
-#include "rad2/values.h"
-#include "zuz3/typeset.h"
+#include "common/values.h"
+#include "report/report.h"
+#include "report/typeset.h"
 
 namespace tarvel {
 
@@ -47,9 +48,6 @@ void inform(Zuz3& z);
 void read_head(Zuz3& z);
 // Reads the next function block (or marker) from `in`.
 Labelled read_labelled(std::FILE* in);
-// Copies the report file over the request file; failures name `tag`
-// ("copy" here, "open_file" in the error stage).
-void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag);
 
 // The analysis: inform, then both sections of the request.
 void analyse_filters(Zuz3& z);
@@ -61,10 +59,6 @@ bool band_stop_signs(std::string_view b0, std::string_view b2);
 long is_multiple(const AlgebraContext& ctx, std::string& x, std::string& y);
 bool same_ratio(long r0, long r1, long r2);
 
-// Numeric value of an expression string: the signed sum of its terms' values
-// (0 for a zero string); missing values are asked for and added to the table.
-// The stage selects the term values' variant (DOD4 evaluates k symbols).
-double value_of(std::string_view x, ValueTable& table, Stage stage);
 double value_of(Zuz3& z, std::string_view x);
 
 }  // namespace tarvel

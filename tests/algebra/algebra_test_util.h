@@ -6,7 +6,7 @@
 #include <string>
 
 #include "algebra/algebra.h"
-#include "driver/fatal.h"
+#include "common/fatal.h"
 
 namespace algebra_test {
 

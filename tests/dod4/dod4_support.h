@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include "dod4/dod4.h"
-#include "driver/console.h"
-#include "driver/platform.h"
-#include "driver/stages.h"
+#include "common/console.h"
+#include "common/platform.h"
+#include "common/stages.h"
 #include "support/run_tarvel.h"
 
 namespace dod4_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dod4_support.h"
-#include "driver/fatal.h"
+#include "common/fatal.h"
 
 using namespace tarvel;
 using namespace dod4_test;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/fatal.h"
+#include "common/console.h"
+#include "common/fatal.h"
 
 using namespace tarvel;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/handoff.h"
+#include "common/handoff.h"
 #include "support/run_tarvel.h"
 
 using namespace tarvel;

@@ -10,10 +10,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/fatal.h"
-#include "driver/platform.h"
-#include "driver/stage_guard.h"
-#include "driver/stage_tag.h"
+#include "common/fatal.h"
+#include "common/platform.h"
+#include "common/stage_guard.h"
+#include "common/stage_tag.h"
 #include "support/run_tarvel.h"
 
 using namespace tarvel;

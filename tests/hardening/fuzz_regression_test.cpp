@@ -7,7 +7,7 @@
 #include <string>
 
 #include "algebra/algebra.h"
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/evaluate.h"
 #include "rad2/fastdet.h"
 #include "rad2/rad2.h"

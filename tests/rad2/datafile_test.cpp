@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/rad2.h"
 #include "rad2/scripted_console.h"
 #include "support/run_tarvel.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/stages.h"
+#include "common/stages.h"
 #include "rad2/rad2.h"
 #include "rad2/scripted_console.h"
 #include "support/run_tarvel.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/rad2.h"
 #include "support/run_tarvel.h"
 #include "vuv1/vuv1.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/rad2.h"
 #include "rad2/scripted_console.h"
 #include "support/run_tarvel.h"

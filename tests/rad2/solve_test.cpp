@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/rad2.h"
 #include "rad2/scripted_console.h"
 #include "rad2/solve.h"

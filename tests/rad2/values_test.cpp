@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "rad2/scripted_console.h"
-#include "rad2/values.h"
+#include "common/values.h"
 
 using tarvel::ask_value;
 using tarvel::read_number;

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "driver/console.h"
-#include "driver/stages.h"
+#include "common/console.h"
+#include "common/stages.h"
 #include "support/run_tarvel.h"
 #include "vuv1/mtx_solve.h"
 

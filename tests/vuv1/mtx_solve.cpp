@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 
 namespace vuv1_test {
 

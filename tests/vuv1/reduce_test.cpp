@@ -1,7 +1,7 @@
 // The nullor reductions and the Kirchhoff check.
 #include <gtest/gtest.h>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "vuv1/mtx_solve.h"
 
 using namespace vuv1_test;

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "driver/fatal.h"
+#include "common/fatal.h"
 #include "vuv1/mtx_solve.h"
 
 using namespace vuv1_test;

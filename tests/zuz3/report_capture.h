@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console.h"
+#include "common/console.h"
 #include "zuz3/zuz3.h"
 
 namespace zuz3_test {

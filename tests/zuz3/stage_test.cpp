@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driver/fatal.h"
-#include "driver/platform.h"
-#include "driver/stages.h"
+#include "common/fatal.h"
+#include "common/platform.h"
+#include "common/stages.h"
 #include "report_capture.h"
 #include "support/run_tarvel.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "report_capture.h"
-#include "zuz3/typeset.h"
+#include "report/typeset.h"
 
 using namespace tarvel;
 using zuz3_test::Capture;

@@ -1,4 +1,4 @@
-#include "zuz3/typeset.h"
+#include "report/typeset.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/handoff.h"
-#include "driver/stage_tag.h"
+#include "common/handoff.h"
+#include "common/stage_tag.h"
 
 namespace tarvel {
 

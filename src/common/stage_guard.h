@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "driver/fatal.h"
-#include "driver/platform.h"
-#include "driver/stage_tag.h"
+#include "common/fatal.h"
+#include "common/platform.h"
+#include "common/stage_tag.h"
 
 namespace tarvel {
 

@@ -1,10 +1,10 @@
-#include "driver/console.h"
+#include "common/console.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "driver/fatal.h"
-#include "driver/platform.h"
+#include "common/fatal.h"
+#include "common/platform.h"
 
 namespace tarvel {
 

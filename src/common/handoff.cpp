@@ -1,4 +1,4 @@
-#include "driver/handoff.h"
+#include "common/handoff.h"
 
 #include <cstdio>
 #include <cstdlib>

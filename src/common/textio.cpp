@@ -1,4 +1,4 @@
-#include "driver/textio.h"
+#include "common/textio.h"
 
 #include <cctype>
 

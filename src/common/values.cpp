@@ -1,10 +1,10 @@
-#include "rad2/values.h"
+#include "common/values.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "driver/console.h"
+#include "common/console.h"
 
 namespace tarvel {
 

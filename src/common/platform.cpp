@@ -1,4 +1,4 @@
-#include "driver/platform.h"
+#include "common/platform.h"
 
 #include <atomic>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/console.h"
+#include "common/console.h"
 
 namespace tarvel {
 

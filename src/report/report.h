@@ -1,0 +1,23 @@
+// What the filter and error reports share beyond their formulas: the value
+// of an expression from the value table, and the last step of both stages,
+// copying the finished report over the request file it answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/stage_tag.h"
+#include "common/values.h"
+
+namespace tarvel {
+
+// Copies the report file over the request file; failures name `tag`
+// ("copy" in the filter stage, "open_file" in the error stage).
+void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag);
+
+// Numeric value of an expression string: the signed sum of its terms' values
+// (0 for a zero string); missing values are asked for and added to the table.
+// The stage selects the term values' variant (DOD4 evaluates k symbols).
+double value_of(std::string_view x, ValueTable& table, Stage stage);
+
+}  // namespace tarvel
