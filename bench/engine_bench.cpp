@@ -152,7 +152,6 @@ Loaded load_circuit(const std::string& netlist) {
     char dir[] = "/tmp/engine_bench.XXXXXX";
     if (!mkdtemp(dir)) std::abort();
     r.data_name = std::string(dir) + "/bench.dat";
-    r.error_analysis = run.nonideal_flag ? 1 : 0;
     r.ctx.error_analysis = run.nonideal_flag;
     r.input = fmemopen(mtx.data(), mtx.size(), "r");
     tarvel::getdata(r);

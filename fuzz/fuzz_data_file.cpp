@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "common/fatal.h"
+#include "common/textio.h"
 #include "fuzz_support.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
@@ -38,14 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.det = fuzz::sink();
     try {
         std::string line;
-        tarvel::rad2_read_line(r.input, line);
+        tarvel::read_text_line(r.input, line);
         // Not a data file: the stage stops before it loads anything.
         if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
             tarvel::fail("not a data file");
-        r.error_analysis = line[0] - '0';
-        r.ctx.error_analysis = r.error_analysis != 0;
+        r.ctx.error_analysis = line[0] != '0';
         tarvel::getdata(r);
-        if (r.error_analysis == 0) tarvel::print_matrix(r);
+        if (!r.ctx.error_analysis) tarvel::print_matrix(r);
         tarvel::read_determinants(r);
 
         if (r.result[0]) {

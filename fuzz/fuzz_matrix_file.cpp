@@ -15,8 +15,8 @@ namespace {
 double product_bound(const tarvel::Rad2& r) {
     double bound = 1;
     for (size_t i = 0; i < r.n; ++i) {
-        double row = static_cast<double>(r.I_count[i]);
-        for (size_t j = 0; j < r.n; ++j) row += static_cast<double>(r.Y_count[i][j]);
+        double row = static_cast<double>(tarvel::count_terms(r.I[i]));
+        for (size_t j = 0; j < r.n; ++j) row += static_cast<double>(tarvel::count_terms(r.Y[i][j]));
         bound *= row < 1 ? 1 : row;
     }
     return bound;
@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.system_mode = true;
     r.input_name = "fuzz.mtx";
     r.data_name = "/dev/null";
-    r.error_analysis = flags & 1;
-    r.ctx.error_analysis = r.error_analysis != 0;
+    r.ctx.error_analysis = (flags & 1) != 0;
     r.numeric = (flags & 2) != 0;
     r.input = in.release();
     r.det = fuzz::sink();

@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.ctx.max_length = fuzz::max_length;
     r.input_name = "fuzz.mtx";
     r.data_name = "/dev/null";
-    r.error_analysis = nonideal ? 1 : 0;
     r.ctx.error_analysis = nonideal;
     r.input = in.release();
     try {

@@ -52,8 +52,13 @@ std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t po
 std::size_t getfactor(std::string_view term, std::size_t pos, std::string& out);
 std::size_t count_char(std::string_view s, char c);
 std::size_t count_terms(std::string_view expr);  // number of '+' plus '-'
+// The term's power of the complex frequency: its number of lower-case s.
+std::size_t s_power(std::string_view term);
+// The term (or expression) holds a gain-bandwidth symbol k = 1/GBP.
+bool has_k(std::string_view term);
 void strip_char(std::string& s, char c);
-void negate(std::string& expr);
+// Exchanges every '+' and '-' from position `from` on.
+void negate(std::string& expr, std::size_t from = 0);
 bool is_zero(std::string_view expr);
 bool not_unity(std::string_view term);
 

@@ -20,8 +20,6 @@ namespace {
     oom(ctx, tag);
 }
 
-bool has_k(std::string_view term) { return term.find('k') != std::string_view::npos; }
-
 // Appends the product of t and u to out without a temporary.
 void append_product(std::string_view t, std::string_view u, std::string& out) {
     std::string_view tb = body_of(t), ub = body_of(u);
@@ -98,12 +96,7 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
             if (!variant && t.size() > 1 && t[1] == '1') {
                 const std::size_t start = result.size();
                 result.append(a);
-                if (t[0] == '-') {
-                    for (std::size_t i = start; i < result.size(); ++i) {
-                        if (result[i] == '+') result[i] = '-';
-                        else if (result[i] == '-') result[i] = '+';
-                    }
-                }
+                if (t[0] == '-') negate(result, start);
                 continue;
             }
             const bool t_k = truncate && has_k(t);

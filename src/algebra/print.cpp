@@ -1,8 +1,6 @@
 // The readable form of an expression (spaced signs, counts of repeated
 // terms, lines wrapped before column 72) and the labelled form of the
 // analysis request files (one term per line).
-#include <new>
-
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
 
@@ -36,46 +34,42 @@ std::size_t print_term(const AlgebraContext& ctx, std::FILE* out, std::string_vi
 
 std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_view expr) {
     const bool variant = filter_variant(ctx);
-    return mem_guard(ctx, "mem_check", [&] {
-        const std::size_t n = count_terms(expr);
-        std::string previous, term;
-        std::size_t repeat = 0, column = 0, width = 0;
-        if (!variant) std::fputc('\n', out);
-        auto flush = [&] {
-            column = print_term(ctx, out, previous, repeat, column);
-            if (!previous.empty()) width += previous.size() + 2;
-        };
-        std::size_t pos = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            pos = getterm(ctx, expr, pos, term);
-            if (term == previous) {
-                ++repeat;
-            } else {
-                flush();
-                previous.swap(term);
-                repeat = 0;
-            }
+    const std::size_t n = count_terms(expr);
+    std::string previous, term;
+    std::size_t repeat = 0, column = 0, width = 0;
+    if (!variant) std::fputc('\n', out);
+    auto flush = [&] {
+        column = print_term(ctx, out, previous, repeat, column);
+        if (!previous.empty()) width += previous.size() + 2;
+    };
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        pos = getterm(ctx, expr, pos, term);
+        if (term == previous) {
+            ++repeat;
+        } else {
+            flush();
+            previous.swap(term);
+            repeat = 0;
         }
-        flush();
-        if (!variant) std::fputc('\n', out);
-        return variant ? width : std::size_t{0};
-    });
+    }
+    flush();
+    if (!variant) std::fputc('\n', out);
+    return variant ? width : std::size_t{0};
 }
 
 void write_labelled(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
                     std::string_view expr) {
-    mem_guard(ctx, "mem_check", [&] {
-        const std::size_t n = count_terms(expr);
-        put(out, label);
-        std::fprintf(out, ":\n%zu\n", n);
-        std::string term;
-        std::size_t pos = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            pos = getterm(ctx, expr, pos, term);
-            put(out, term);
-            std::fputc('\n', out);
-        }
-    });
+    const std::size_t n = count_terms(expr);
+    put(out, label);
+    std::fprintf(out, ":\n%zu\n", n);
+    std::string term;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        pos = getterm(ctx, expr, pos, term);
+        put(out, term);
+        std::fputc('\n', out);
+    }
 }
 
 }  // namespace tarvel

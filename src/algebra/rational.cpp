@@ -1,8 +1,6 @@
 // Quotients of expression strings. Equal (or opposite) numerators and
 // denominators are cancelled by comparing canonical text before anything is
 // multiplied out.
-#include <new>
-
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
 
@@ -23,7 +21,6 @@ std::string negated(std::string_view x) {
 }  // namespace
 
 Rational add_ration(const AlgebraContext& ctx, Rational* a, Rational* b) {
-    return mem_guard(ctx, "mem_check", [&]() -> Rational {
     if (!a && !b) return zero_ration();
     if (!a) return *b;
     if (!b) return *a;
@@ -36,12 +33,10 @@ Rational add_ration(const AlgebraContext& ctx, Rational* a, Rational* b) {
     std::string right = multiply(ctx, a->num, b->den);
     r.num = add_expr(ctx, left, right);
     return r;
-    });
 }
 
 Rational mul_ration(const AlgebraContext& ctx, Rational* a, Rational* b) {
     if (!a || !b) return zero_ration();
-    return mem_guard(ctx, "mem_check", [&]() -> Rational {
     reduce(ctx, a->num);
     reduce(ctx, a->den);
     reduce(ctx, b->num);
@@ -63,7 +58,6 @@ Rational mul_ration(const AlgebraContext& ctx, Rational* a, Rational* b) {
     if (ad == bn) return {an, bd};
     if (equals_negated(ad, bn)) return {negated(an), bd};
     return {multiply(ctx, an, bn), multiply(ctx, ad, bd)};
-    });
 }
 
 Rational div_ration(const AlgebraContext& ctx, Rational* a, Rational* b) {
@@ -72,7 +66,7 @@ Rational div_ration(const AlgebraContext& ctx, Rational* a, Rational* b) {
     if (is_zero(b->num) || is_zero(a->den)) return {"+1", "+0"};
     if (a == b) {
         // Exchanging b in place would exchange a as well.
-        Rational copy = mem_guard(ctx, "mem_check", [&] { return *b; });
+        Rational copy = *b;
         Rational q = div_ration(ctx, a, &copy);
         return q;
     }

@@ -52,10 +52,15 @@ std::size_t count_terms(std::string_view expr) {
     return n;
 }
 
+std::size_t s_power(std::string_view term) { return count_char(term, 's'); }
+
+bool has_k(std::string_view term) { return term.find('k') != std::string_view::npos; }
+
 void strip_char(std::string& s, char c) { std::erase(s, c); }
 
-void negate(std::string& expr) {
-    for (char& c : expr) {
+void negate(std::string& expr, std::size_t from) {
+    for (std::size_t i = from; i < expr.size(); ++i) {
+        char& c = expr[i];
         if (c == '+') c = '-';
         else if (c == '-') c = '+';
     }

@@ -108,38 +108,4 @@ double term_value(std::string_view term, ValueTable& table, Stage stage) {
     return product;
 }
 
-void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
-    if (expr.empty() || expr == "+0" || expr == "-0" || expr == "+1" || expr == "-1") return;
-    std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
-    // Terms arrive grouped by descending power of s; one coefficient per run
-    // of terms with the same power.
-    auto next_term = [&](size_t pos) {
-        size_t end = expr.find_first_of("+-", pos + 1);
-        return end == std::string_view::npos ? expr.size() : end;
-    };
-    auto s_count = [](std::string_view t) {
-        size_t n = 0;
-        for (char ch : t) n += (ch == 's');
-        return n;
-    };
-    size_t pos = 0;
-    while (pos < expr.size()) {
-        size_t end = next_term(pos);
-        std::string_view term = expr.substr(pos, end - pos);
-        size_t power = s_count(term);
-        double sum = 0.0;
-        while (pos < expr.size()) {
-            end = next_term(pos);
-            term = expr.substr(pos, end - pos);
-            if (s_count(term) != power) break;
-            double v = term_value(term, table, Stage::rad2);
-            sum += term[0] == '-' ? -v : v;
-            pos = end;
-        }
-        std::fprintf(out, "%c %6g * s**%d ", sum < 0 ? '-' : '+', std::fabs(sum),
-                     static_cast<int>(power));
-    }
-    std::fputs("\n\n************************************************\n\n", out);
-}
-
 }  // namespace tarvel

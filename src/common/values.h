@@ -28,8 +28,4 @@ double ask_value(std::string_view name, Stage stage);
 // and appends missing entries.
 double term_value(std::string_view term, ValueTable& table, Stage stage);
 
-// RAD2: the numeric value of an expression grouped by powers of s, written
-// to the determinant file.
-void print_numeric(FILE* out, std::string_view expr, ValueTable& table);
-
 }  // namespace tarvel

@@ -33,12 +33,6 @@ long read_count(std::FILE* in) {
     return n;
 }
 
-std::size_t s_power(std::string_view term) {
-    return static_cast<std::size_t>(std::count(term.begin(), term.end(), 's'));
-}
-
-bool has_k(std::string_view term) { return term.find('k') != std::string_view::npos; }
-
 // The record label and its terms, after the three head lines.
 std::vector<std::string> read_record(std::FILE* in) {
     std::string label;
@@ -66,7 +60,7 @@ void finish(Dod4& d) {
     const bool written = !d.report || std::fclose(d.report) == 0;
     d.report = nullptr;
     if (!written) cannot_open(d.handoff_name, stage_tag, "open_file");
-    open_file(d.handoff_name, d.request_name);
+    copy(d.handoff_name, d.request_name, Stage::dod4, "open_file");
     std::remove(d.handoff_name.c_str());
     // The request now holds the finished report: an interrupt from here on
     // must not remove it.
@@ -133,10 +127,6 @@ void read_terms(Dod4& d) {
         d.power_table.push_back(s_power(term));
         d.term_table.push_back(std::move(term));
     }
-}
-
-void open_file(const std::string& from, const std::string& to) {
-    copy(from, to, Stage::dod4, "open_file");
 }
 
 double value_of(Dod4& d, std::string_view x) { return value_of(x, d.value_table, Stage::dod4); }

@@ -56,8 +56,6 @@ void inform(Dod4& d);
 void read_terms(Dod4& d);
 // Every factor that begins with k becomes the single factor k.
 void merge_k(std::string& term);
-// Copies the report over the request file (truncated, never created).
-void open_file(const std::string& from, const std::string& to);
 
 // Numeric value of an expression string with DOD4's term values.
 double value_of(Dod4& d, std::string_view x);

@@ -64,7 +64,7 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
     // Plain and k groups per power of s; every power found is kept.
     std::map<int, std::string> plain, with_k;
     for (const auto& term : split_terms(ctx, expr))
-        (term.find('k') == std::string::npos ? plain : with_k)[s_power(term)] += term;
+        (has_k(term) ? with_k : plain)[static_cast<int>(s_power(term))] += term;
     int top = -1;
     if (!plain.empty()) top = std::max(top, plain.rbegin()->first);
     if (!with_k.empty()) top = std::max(top, with_k.rbegin()->first);

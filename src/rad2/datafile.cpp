@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
+#include "common/textio.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {
@@ -28,14 +29,14 @@ void read_determinants(Rad2& r) {
     std::fputs("\nReading Determinants...", stdout);
     std::fflush(stdout);
     std::string word, expr;
-    while (rad2_read_word(r.input, word)) {
+    while (read_text_word(r.input, word)) {
         long index = 0, length = 0;
         if (!parse_long(word, index) || index < -1 || index >= static_cast<long>(r.n)) malformed(r);
-        if (!rad2_read_word(r.input, word)) {
+        if (!read_text_word(r.input, word)) {
             fail("\n\nUnexpected end of file: " + r.input_name + " (RAD2 : read_determinants)\n");
         }
         if (!parse_long(word, length) || length < 0) malformed(r);
-        if (!rad2_read_word(r.input, expr))
+        if (!read_text_word(r.input, expr))
             fail("\n\nUnexpected end of file: " + r.input_name + " (RAD2 : read_determinants)\n");
         // The stated length guards against a record cut short or run together.
         if (expr.size() != static_cast<size_t>(length)) malformed(r);
@@ -56,7 +57,7 @@ void close_request(Rad2& r) {
         close_file(r.side, r.side_name);
         open_file(r.side, r.side_name, "r");
         std::string line;
-        while (rad2_read_line(r.side, line)) std::fwrite(line.data(), 1, line.size(), r.request);
+        while (read_text_line(r.side, line)) std::fwrite(line.data(), 1, line.size(), r.request);
         std::fputs(".END2\n", r.request);
         std::fclose(r.side);
         r.side = nullptr;

@@ -14,6 +14,7 @@
 #include "common/handoff.h"
 #include "common/platform.h"
 #include "common/stage_guard.h"
+#include "common/textio.h"
 #include "common/stages.h"
 #include "rad2/rad2.h"
 #include "rad2/solve.h"
@@ -24,11 +25,11 @@ namespace {
 
 constexpr std::string_view rad2_tag = "RAD2";
 
-// The error-analysis indicator that begins a data file.
-int indicator_of(const Rad2& r, const std::string& first_line, std::string_view routine) {
+// The error-analysis indicator that begins a data file: any digit but 0 sets it.
+bool indicator_of(const Rad2& r, const std::string& first_line, std::string_view routine) {
     if (first_line.empty() || !std::isdigit(static_cast<unsigned char>(first_line[0])))
         fail("\n\nNot a data file: " + r.input_name + " (RAD2 : " + std::string(routine) + ")\n");
-    return first_line[0] - '0';
+    return first_line[0] != '0';
 }
 
 void form_denominator(Rad2& r) {
@@ -62,8 +63,6 @@ void flush_data(Rad2& r) {
     if (!r.data_file_mode) std::remove(r.data_name.c_str());
     cannot_open(r.data_name, rad2_tag, "open_file");
 }
-
-void abort_rad2() { abort_now(); }
 
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
     struct stat in {}, out {};
@@ -100,7 +99,7 @@ std::string request_name_prompt(const std::string& name, const std::string& exte
 
 void detiofil(Rad2& r) {
     if (r.system_mode || r.data_file_mode) {
-        r.error_analysis = 0;
+        r.ctx.error_analysis = false;
         const bool sys = r.system_mode;
         std::fputs(sys ? "\nSystem Mode\n" : "\nData File Mode\n", stdout);
         r.input_name = input_file_prompt(sys ? "\n\nINPUT FILE NAME [.mtx] : "
@@ -111,16 +110,16 @@ void detiofil(Rad2& r) {
             FILE* f = nullptr;
             open_file(f, r.input_name, "r");
             std::string line;
-            rad2_read_line(f, line);
+            read_text_line(f, line);
             std::fclose(f);
-            r.error_analysis = indicator_of(r, line, "detiofil");
+            r.ctx.error_analysis = indicator_of(r, line, "detiofil");
         }
     } else {
         auto a = handoff_read_a(r.handoff_name);
         if (!a) cannot_open(r.handoff_name, rad2_tag, "detiofil");
         std::remove(r.handoff_name.c_str());
         r.input_name = a->matrix_name;
-        r.error_analysis = a->indicator;
+        r.ctx.error_analysis = a->indicator != 0;
         // The matrix file VUV1 left is temporary: the abort path removes it too.
         abort_register(slot_input, r.input_name);
         const std::string_view ext = ".mtx";
@@ -130,10 +129,9 @@ void detiofil(Rad2& r) {
         else
             r.base_name = strip_extension(r.input_name);
     }
-    r.ctx.error_analysis = r.error_analysis != 0;
     r.data_name = r.data_file_mode ? r.input_name : r.base_name + ".dat";
 
-    if (r.error_analysis == 0) {
+    if (!r.ctx.error_analysis) {
         std::string answer;
         for (;;) {
             std::printf("\nOUTPUT FILENAME [%s.det] : ", r.base_name.c_str());
@@ -153,12 +151,11 @@ void inform(Rad2& r) {
     open_file(r.input, r.input_name, "r");
     if (r.data_file_mode) {
         std::string line;
-        rad2_read_line(r.input, line);
-        r.error_analysis = indicator_of(r, line, "inform");
-        r.ctx.error_analysis = r.error_analysis != 0;
+        read_text_line(r.input, line);
+        r.ctx.error_analysis = indicator_of(r, line, "inform");
     }
 
-    if (r.error_analysis == 0)
+    if (!r.ctx.error_analysis)
         r.sort_by_variable = yes_no("\nDeterminant string sorted according to orders of some variable",
                                     rad2_tag, "inform");
     if (r.sort_by_variable) {
@@ -184,7 +181,7 @@ void inform(Rad2& r) {
         } while (!(r.threshold > 0.0 && r.threshold < 1.0));
     }
 
-    if (r.error_analysis != 0) {
+    if (r.ctx.error_analysis) {
         r.request_name = request_name_prompt(r.input_name, ".err");
         refuse_input_as_output(r, r.request_name, "inform");
         refuse_taken_name(r.request_name, {&r.data_name}, "inform");
@@ -193,13 +190,13 @@ void inform(Rad2& r) {
             fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
         open_file(r.request, r.request_name, "w");
     }
-    if (r.error_analysis == 0) {
+    if (!r.ctx.error_analysis) {
         // Registered only now: an abort before this point must leave a file
         // of that name from an earlier run as it was.
         abort_register(slot_det, r.det_name);
         open_file(r.det, r.det_name, "w");
     }
-    if (r.error_analysis == 0) {
+    if (!r.ctx.error_analysis) {
         r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
         if (r.filter_request) {
             r.request_name = request_name_prompt(r.input_name, ".fun");
@@ -220,7 +217,7 @@ void run_analysis(Rad2& r) {
     inform(r);
     getdata(r);
     if (!r.system_mode && !r.data_file_mode) std::remove(r.input_copy.c_str());
-    if (r.error_analysis == 0) print_matrix(r);
+    if (!r.ctx.error_analysis) print_matrix(r);
     if (r.request_pending()) write_request_head(r);
     if (r.data_file_mode) {
         read_determinants(r);
@@ -228,14 +225,14 @@ void run_analysis(Rad2& r) {
         r.input = nullptr;
         open_file(r.data, r.data_name, "a");
     }
-    if (r.error_analysis != 0) {
+    if (r.ctx.error_analysis) {
         form_denominator(r);
     } else if (yes_no("\nSolve for a variable or expression", rad2_tag, "run_analysis")) {
         solve_dialogue(r);
     } else if (r.filter_request) {
         form_denominator(r);
     }
-    if (r.error_analysis == 0 && r.det) close_file(r.det, r.det_name);
+    if (!r.ctx.error_analysis && r.det) close_file(r.det, r.det_name);
     if (r.request_pending()) close_request(r);
     if (r.numeric && r.request_pending() && !handoff_append_values(r.handoff_name, r.values))
         cannot_open(r.handoff_name, rad2_tag, "open_file");

@@ -15,6 +15,13 @@ namespace tarvel {
 
 namespace {
 
+// One chosen entry of a transversal: its row, its term count and its column.
+struct PermRecord {
+    int row = 0;
+    size_t count = 0;
+    int col = 0;
+};
+
 struct Expansion {
     const AlgebraContext& ctx;
     const std::vector<std::vector<std::string>>& y;
@@ -48,7 +55,7 @@ void add_det_term(Expansion& e) {
 
     // Short entries first keeps the intermediate products short.
     std::stable_sort(e.perm.begin(), e.perm.end(),
-                     [](const PermRecord& a, const PermRecord& b) { return cmp_count(a, b) < 0; });
+                     [](const PermRecord& a, const PermRecord& b) { return a.count < b.count; });
 
     std::string product = e.y[e.perm[0].row][e.perm[0].col];
     for (size_t i = 1; i < n; ++i)
@@ -106,11 +113,6 @@ void enumerate_perms(Expansion& e) {
 
 }  // namespace
 
-int cmp_count(const PermRecord& a, const PermRecord& b) {
-    if (a.count < b.count) return -1;
-    return a.count > b.count ? 1 : 0;
-}
-
 std::string expand_det(const AlgebraContext& ctx, const std::vector<std::vector<std::string>>& y) {
     const size_t n = y.size();
     if (n == 0) return "+1";  // the empty product
@@ -136,25 +138,19 @@ const std::string& cramer_det(Rad2& r, int k) {
     std::optional<std::string>& slot = r.result[static_cast<size_t>(k + 1)];
     if (slot) return *slot;
 
-    r.ctx.error_analysis = r.error_analysis != 0;
-    const size_t n = r.n;
-    if (k >= 0) {
-        // Column k takes the source vector for the expansion.
-        for (size_t i = 0; i < n; ++i) {
-            r.saved_column[i] = std::move(r.Y[i][k]);
-            r.saved_count[i][k] = r.Y_count[i][k];
-            r.Y[i][k] = r.I[i];
-            r.Y_count[i][k] = r.I_count[i];
+    // Column k and the source vector trade places for the expansion, and
+    // back again however it ends.
+    struct ColumnSwap {
+        Rad2& r;
+        int k;
+        void run() {
+            if (k >= 0)
+                for (size_t i = 0; i < r.n; ++i) std::swap(r.Y[i][static_cast<size_t>(k)], r.I[i]);
         }
-    }
+        ~ColumnSwap() { run(); }
+    } swapped{r, k};
+    swapped.run();
     std::string det = fast_determinant(r.Y, r.ctx.error_analysis);
-    if (k >= 0) {
-        for (size_t i = 0; i < n; ++i) {
-            r.Y[i][k] = std::move(r.saved_column[i]);
-            r.Y_count[i][k] = r.saved_count[i][k];
-            r.saved_column[i].clear();
-        }
-    }
 
     if (r.data) {
         std::fprintf(r.data, "%d %zu\n%s\n", k, det.size(), det.c_str());

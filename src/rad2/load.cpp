@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 #include "common/fatal.h"
 #include "common/textio.h"
@@ -48,10 +46,6 @@ bool parse_int(const std::string& word, long& value) {
 
 }  // namespace
 
-bool rad2_read_line(FILE* in, std::string& line) { return read_text_line(in, line); }
-
-bool rad2_read_word(FILE* in, std::string& word) { return read_text_word(in, word); }
-
 bool blank_line(std::string_view line) {
     for (unsigned char c : line)
         if (std::isalnum(c)) return false;
@@ -72,27 +66,16 @@ void normalize_entry(std::string& entry) {
     }
 }
 
+// A matrix too large to allocate ends in the stage guard's out-of-memory message.
 void alloc_matrix(Rad2& r, size_t n) {
-    try {
-        r.n = n;
-        r.Y.assign(n, std::vector<std::string>(n));
-        r.Y_count.assign(n, std::vector<size_t>(n, 0));
-        r.saved_count.assign(n, std::vector<size_t>(n, 0));
-        r.I_count.assign(n, 0);
-        r.perm.assign(n, PermRecord{});
-        for (size_t i = 0; i < n; ++i) r.perm[i].col = static_cast<int>(i);
-        r.saved_column.assign(n, std::string());
-        r.I.assign(n, std::string());
-        r.V.assign(n, std::string());
-        r.I_flag.assign(n, 0);
-        r.V_flag.assign(n, 0);
-        r.result.assign(n + 2, std::nullopt);
-        r.Y_flag.assign(n, std::vector<char>(n, 0));
-    } catch (const std::bad_alloc&) {
-        out_of_memory("RAD2", "mem_check");
-    } catch (const std::length_error&) {
-        out_of_memory("RAD2", "mem_check");
-    }
+    r.n = n;
+    r.Y.assign(n, std::vector<std::string>(n));
+    r.I.assign(n, std::string());
+    r.V.assign(n, std::string());
+    r.I_flag.assign(n, 0);
+    r.V_flag.assign(n, 0);
+    r.result.assign(n + 2, std::nullopt);
+    r.Y_flag.assign(n, std::vector<char>(n, 0));
 }
 
 size_t getdata(Rad2& r) {
@@ -100,24 +83,24 @@ size_t getdata(Rad2& r) {
     if (!r.data_file_mode) {
         refuse_input_as_output(r, r.data_name, "getdata");
         open_file(r.data, r.data_name, "w");
-        std::fprintf(r.data, "%d\n", r.error_analysis);
+        std::fprintf(r.data, "%d\n", r.ctx.error_analysis ? 1 : 0);
     }
 
     // Title and comment: the first "*" line is the comment, further ones are
     // skipped, the first other line is the title.
     r.comment.clear();
     std::string line;
-    if (!rad2_read_line(in, r.title)) ends_early(r);
+    if (!read_text_line(in, r.title)) ends_early(r);
     copy_out(r, r.title);
     if (r.title[0] == '*') r.comment = r.title;
     while (r.title[0] == '*') {
-        if (!rad2_read_line(in, r.title)) ends_early(r);
+        if (!read_text_line(in, r.title)) ends_early(r);
         copy_out(r, r.title);
     }
 
     // Size line: the first line holding a letter or a digit.
     do {
-        if (!rad2_read_line(in, line))
+        if (!read_text_line(in, line))
             fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
         copy_out(r, line);
     } while (blank_line(line));
@@ -130,7 +113,7 @@ size_t getdata(Rad2& r) {
     std::string word;
     std::vector<std::string> source, entries, names;
     for (size_t i = 0; i < n; ++i) {
-        if (!rad2_read_word(in, word)) ends_early(r);
+        if (!read_text_word(in, word)) ends_early(r);
         copy_out(r, word);
         copy_out(r, "\n");
         source.push_back(word);
@@ -138,7 +121,7 @@ size_t getdata(Rad2& r) {
     copy_out(r, "\n");
     for (size_t k = 0; k < n; ++k) {
         for (size_t i = 0; i < n; ++i) {
-            if (!rad2_read_word(in, word)) ends_early(r);
+            if (!read_text_word(in, word)) ends_early(r);
             copy_out(r, word);
             copy_out(r, "\n");
             entries.push_back(word);
@@ -146,7 +129,7 @@ size_t getdata(Rad2& r) {
         copy_out(r, "\n");
     }
     for (size_t i = 0; i < n; ++i) {
-        if (!rad2_read_word(in, word)) ends_early(r);
+        if (!read_text_word(in, word)) ends_early(r);
         copy_out(r, word);
         copy_out(r, "\n");
         names.push_back(word);
@@ -157,7 +140,6 @@ size_t getdata(Rad2& r) {
         r.I[i] = std::move(source[i]);
         r.I_flag[i] = 0;
         normalize_entry(r.I[i]);
-        r.I_count[i] = count_terms(r.I[i]);
     }
     for (size_t k = 0; k < n; ++k) {
         for (size_t i = 0; i < n; ++i) {
@@ -166,7 +148,6 @@ size_t getdata(Rad2& r) {
             reduce(r.ctx, e);
             r.Y[i][k] = std::move(e);
             normalize_entry(r.Y[i][k]);
-            r.Y_count[i][k] = count_terms(r.Y[i][k]);
         }
     }
     for (size_t i = 0; i < n; ++i) {
@@ -177,7 +158,7 @@ size_t getdata(Rad2& r) {
 
     // Numeric values: a count, then a name and a value word per line.
     r.values.clear();
-    if (!rad2_read_word(in, word)) {
+    if (!read_text_word(in, word)) {
         // No value section. The data file still gets its count, so that it
         // reads back with its determinant records after it.
         copy_out(r, "0\n");
@@ -190,7 +171,7 @@ size_t getdata(Rad2& r) {
         copy_out(r, buf);
         std::string name, value;
         for (long c = 0; c < count; ++c) {
-            if (!rad2_read_word(in, name) || !rad2_read_word(in, value)) ends_early(r);
+            if (!read_text_word(in, name) || !read_text_word(in, value)) ends_early(r);
             std::string stored = name;
             normalize_entry(stored);
             stored.erase(0, 1);

@@ -18,15 +18,8 @@
 
 namespace tarvel {
 
-// Abort slots of the files abort_rad2 removes.
+// Abort slots of the files the abort path removes.
 enum Rad2Slot { slot_handoff = 0, slot_input = 1, slot_det = 2, slot_request = 3, slot_side = 4 };
-
-// One chosen entry of a transversal: its row, its term count and its column.
-struct PermRecord {
-    int row = 0;
-    size_t count = 0;
-    int col = 0;
-};
 
 struct Rad2 {
     // ---- options (all cleared at the stage entry)
@@ -35,8 +28,8 @@ struct Rad2 {
     bool sort_by_variable = false;
     bool numeric = false;
     bool filter_request = false;
-    int error_analysis = 0;  // 1: the circuit holds op amps with finite GBP
-    AlgebraContext ctx{Stage::rad2, false};  // ctx.error_analysis follows error_analysis
+    // ctx.error_analysis: the circuit holds op amps with a finite GBP.
+    AlgebraContext ctx{Stage::rad2, false};
 
     // ---- file names
     std::string handoff_name;
@@ -61,16 +54,11 @@ struct Rad2 {
     // ---- the system Y*V = I
     size_t n = 0;
     std::vector<std::vector<std::string>> Y;  // Y[row][col]
-    std::vector<std::vector<size_t>> Y_count;
-    std::vector<std::vector<size_t>> saved_count;
     std::vector<std::vector<char>> Y_flag;
     std::vector<std::string> I;
-    std::vector<size_t> I_count;
     std::vector<char> I_flag;
     std::vector<std::string> V;  // names as signed terms: +V1
     std::vector<char> V_flag;
-    std::vector<std::string> saved_column;
-    std::vector<PermRecord> perm;
     // Slot 0: the circuit determinant; slot k + 1: the numerator of unknown k.
     // Each slot is filled at most once per run (by expansion or from the data file).
     std::vector<std::optional<std::string>> result;
@@ -78,7 +66,7 @@ struct Rad2 {
     std::string title;    // first line not starting with "*", with its newline
     std::string comment;  // first "*" line, with its newline; empty without one
 
-    bool request_pending() const { return filter_request || error_analysis != 0; }
+    bool request_pending() const { return filter_request || ctx.error_analysis; }
 };
 
 // ---- loading (load.cpp)
@@ -96,18 +84,11 @@ std::string expand_det(const AlgebraContext& ctx, const std::vector<std::vector<
 // checked against.
 std::string expand_det_reference(const AlgebraContext& ctx,
                                  const std::vector<std::vector<std::string>>& y);
-int cmp_count(const PermRecord& a, const PermRecord& b);
 // Slot k + 1 of the result table (k = -1: the circuit determinant), formed on
 // first use: column k is exchanged with the source vector for the expansion
 // and restored; the record goes to the data file, and the determinant to the
 // request file when a request is pending.
 const std::string& cramer_det(Rad2& r, int k);
-
-// ---- text input (load.cpp)
-// One line with its newline (a last line may lack it); false at end of file.
-bool rad2_read_line(FILE* in, std::string& line);
-// One whitespace-delimited word of any length; false at end of file.
-bool rad2_read_word(FILE* in, std::string& word);
 
 // ---- dialogue (dialogue.cpp)
 void run_analysis(Rad2& r);
@@ -125,12 +106,16 @@ void flush_data(Rad2& r);
 // Stops the stage when `name` is the input file being read: opening it for
 // writing would destroy it before it is loaded.
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine);
-[[noreturn]] void abort_rad2();
 
 // ---- data file (datafile.cpp)
 void read_determinants(Rad2& r);
 void write_request_head(Rad2& r);
 void close_request(Rad2& r);
+
+// ---- numeric value of a result (numeric.cpp)
+// The value of an expression grouped by powers of s, written to the
+// determinant file; nothing for zero and unity.
+void print_numeric(FILE* out, std::string_view expr, ValueTable& table);
 
 // ---- matrix picture (matrix_print.cpp)
 enum class CellKind { source, matrix, unknown };

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view rad2_tag = "RAD2";
 
-const char* const rule = "\n************************************************\n\n";
-
 // The evaluator's view of the run: unknowns by name, and the result table,
 // whose slots are formed once by Cramer's rule on first use.
 EquationSource make_source(Rad2& r) {
@@ -69,7 +67,7 @@ void write_request_records(Rad2& r, const std::string& label, const Rational& re
 void report_part(Rad2& r, const char* heading, const std::string& label, std::string& expr) {
     std::fprintf(r.det, "%s%s\n", heading, label.c_str());
     sort_terms(r.ctx, r.det, expr, r.sort_by_variable, r.sort_variable);
-    if (r.numeric && expr.find('k') == std::string::npos) print_numeric(r.det, expr, r.values);
+    if (r.numeric && !has_k(expr)) print_numeric(r.det, expr, r.values);
 }
 
 void process_equation(Rad2& r, EquationSource& src, const std::string& equation) {
@@ -88,7 +86,7 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
         if (r.det) {
             std::fprintf(r.det, "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
             std::fprintf(r.det, "\t%s\n", state.message.c_str());
-            std::fputs(rule, r.det);
+            write_rule(r.det);
         }
         std::printf("Done...Error\n");
         return;

@@ -5,8 +5,6 @@
 
 namespace tarvel {
 
-int s_power(std::string_view term) { return static_cast<int>(count_char(term, 's')); }
-
 int var_power(std::string_view term, std::string_view variable) {
     const size_t len = variable.size();
     if (term.size() < len) return 0;
@@ -29,11 +27,11 @@ namespace {
 // Buckets by power, highest first; no power is too high to be kept.
 using Buckets = std::map<int, std::string, std::greater<int>>;
 
+}  // namespace
+
 void write_rule(std::FILE* out) {
     std::fputs("\n************************************************\n\n", out);
 }
-
-}  // namespace
 
 void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bool by_variable,
                 std::string_view variable) {

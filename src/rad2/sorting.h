@@ -19,7 +19,7 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
 // once for a single match, and not at all for two or more.
 int var_power(std::string_view term, std::string_view variable);
 
-// Number of lower-case s characters: the term's power of the complex frequency.
-int s_power(std::string_view term);
+// The rule that closes each result in the determinant file.
+void write_rule(std::FILE* out);
 
 }  // namespace tarvel

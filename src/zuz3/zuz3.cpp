@@ -78,7 +78,7 @@ Labelled read_labelled(std::FILE* in) {
     std::string term;
     for (long i = 0; i < n; ++i) {
         if (!read_text_word(in, term)) break;  // a block cut short keeps what it has
-        size_t power = count_char(term, 's');
+        size_t power = s_power(term);
         strip_char(term, 's');
         if (f.high_order) continue;  // the rest of a high-order function is dropped
         switch (power) {

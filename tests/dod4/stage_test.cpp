@@ -190,10 +190,10 @@ TEST(Dod4OpenFile, CopiesOverTheRequestButNeverCreatesIt) {
     report += "\nend\n";
     dir.write("h", report);
     dir.write("c.err", std::string(5000, 'y'));  // longer than the report: truncated
-    open_file(dir.path + "/h", dir.path + "/c.err");
+    copy(dir.path + "/h", dir.path + "/c.err", Stage::dod4, "open_file");
     EXPECT_EQ(dir.read("c.err"), report);
 
-    EXPECT_EQ(fatal_message([&] { open_file(dir.path + "/h", dir.path + "/gone.err"); }),
+    EXPECT_EQ(fatal_message([&] { copy(dir.path + "/h", dir.path + "/gone.err", Stage::dod4, "open_file"); }),
               "\n\nCan not open file: " + dir.path + "/gone.err (DOD4 : open_file)\n");
     EXPECT_EQ(dir.files().count("gone.err"), 0u);
 }

@@ -186,10 +186,8 @@ tarvel::Rad2 system_of(const Matrix& y, const std::vector<std::string>& source) 
     tarvel::alloc_matrix(r, y.size());
     for (size_t i = 0; i < y.size(); ++i) {
         r.I[i] = source[i];
-        r.I_count[i] = tarvel::count_terms(source[i]);
         for (size_t c = 0; c < y.size(); ++c) {
             r.Y[i][c] = y[i][c];
-            r.Y_count[i][c] = tarvel::count_terms(y[i][c]);
         }
     }
     return r;
@@ -201,13 +199,12 @@ TEST(CramerDet, NumeratorsExchangeAColumnAndRestoreIt) {
     auto r = system_of(y, {"+0", "+1"});
     tarvel_test::MemoryFile data;
     r.data = data.get();
-    const auto counts = r.Y_count;
 
     EXPECT_EQ(tarvel::cramer_det(r, -1), "-sC1-G1");
     EXPECT_EQ(tarvel::cramer_det(r, 1), "-G1");
     EXPECT_EQ(tarvel::cramer_det(r, 0), "-sC1-G1");
     EXPECT_EQ(r.Y, y);
-    EXPECT_EQ(r.Y_count, counts);
+    EXPECT_EQ(r.I, (std::vector<std::string>{"+0", "+1"}));
     // Formed once: asking again neither expands nor records anything.
     EXPECT_EQ(tarvel::cramer_det(r, 1), "-G1");
     EXPECT_EQ(data.text(), "-1 7\n-sC1-G1\n1 3\n-G1\n0 7\n-sC1-G1\n");
@@ -237,7 +234,7 @@ TEST(CramerDet, DenominatorGoesToAPendingRequest) {
 
 TEST(CramerDet, ErrorAnalysisRunTruncates) {
     auto r = system_of({{"+kX1", "+G1"}, {"+G2", "+kX2"}}, {"+1", "+0"});
-    r.error_analysis = 1;
+    r.ctx.error_analysis = true;
     EXPECT_EQ(tarvel::cramer_det(r, -1), "-G2*G1");
 }
 

@@ -501,7 +501,6 @@ LoadedCircuit load_circuit(const std::string& netlist) {
     tarvel::Rad2 r;
     r.input_name = "c.mtx";
     r.data_name = dir.path + "/c.dat";
-    r.error_analysis = run.nonideal_flag ? 1 : 0;
     r.ctx.error_analysis = run.nonideal_flag;
     r.input = fmemopen(mtx.data(), mtx.size(), "r");
     tarvel::getdata(r);

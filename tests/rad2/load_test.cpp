@@ -91,8 +91,6 @@ TEST(Getdata, RcLowpassSystemAndByteExactDataFile) {
     EXPECT_EQ(l.r.Y[1][0], "+1");
     EXPECT_EQ(l.r.Y[0][1], "+sC1+G1");  // reduced: s terms sort first
     EXPECT_EQ(l.r.Y[1][1], "+0");
-    EXPECT_EQ(l.r.Y_count[0][1], 2u);
-    EXPECT_EQ(l.r.I_count[1], 1u);
     EXPECT_EQ(l.r.V, (std::vector<std::string>{"+V1", "+V2"}));
     ASSERT_EQ(l.r.values.size(), 2u);
     EXPECT_EQ(l.r.values[0].name, "G1");
@@ -175,7 +173,6 @@ TEST(Getdata, EntryTokens) {
     EXPECT_EQ(l.r.Y[1][1], "+RS");
     EXPECT_EQ(l.r.Y[2][1], "+kX1");
     EXPECT_EQ(l.r.Y[3][1], "+GO");
-    EXPECT_EQ(l.r.Y_count[3][1], 1u);
     EXPECT_EQ(l.r.V[3], "+V4");
     EXPECT_TRUE(l.r.values.empty());
 }
@@ -186,7 +183,7 @@ TEST(Getdata, LongTokensAreKeptWhole) {
     for (int i = 0; i < 300; ++i) entry += "+G" + std::to_string(i);
     Loaded l;
     load(l, "T\nMATRIX SIZE = 1 x 1\n+1\n" + entry + "\nV1\n");
-    EXPECT_EQ(l.r.Y_count[0][0], 300u);
+    EXPECT_EQ(tarvel::count_terms(l.r.Y[0][0]), 300u);
     EXPECT_NE(l.data().find(entry + "\n"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include "common/fatal.h"
 #include "rad2/scripted_console.h"
 #include "common/values.h"
+#include "rad2/rad2.h"
 
 using tarvel::ask_value;
 using tarvel::read_number;
