@@ -8,7 +8,7 @@
 #include "algebra/algebra.h"
 #include "common/fatal.h"
 #include "rad2/evaluate.h"
-#include "rad2/fastdet.h"
+#include "engine/determinant.h"
 #include "rad2/rad2.h"
 #include "vuv1/vuv1.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reference.h"
 #include "rad2/rad2.h"
 #include "support/scripted_console.h"
 
