@@ -27,6 +27,7 @@
 #include "common/fatal.h"
 #include "engine/determinant.h"
 #include "engine/reference.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "vuv1/vuv1.h"
 
@@ -154,9 +155,9 @@ Loaded load_circuit(const std::string& netlist) {
     if (!mkdtemp(dir)) std::abort();
     r.data_name = std::string(dir) + "/bench.dat";
     r.ctx.error_analysis = run.nonideal_flag;
-    r.input = fmemopen(mtx.data(), mtx.size(), "r");
+    r.input.reset(fmemopen(mtx.data(), mtx.size(), "r"));
     tarvel::getdata(r);
-    if (r.data) std::fclose(r.data);
+    r.data.reset();
     std::remove(r.data_name.c_str());
     rmdir(dir);
     return {r.Y, run.nonideal_flag};

@@ -13,6 +13,8 @@
 #include "fuzz_support.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
+#include "rad2/data_file.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "rad2/sorting.h"
 #include "common/values.h"
@@ -35,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.threshold = (flags & 2) ? 0.01 : 0.0;
     r.sort_by_variable = (flags & 4) != 0;
     r.sort_variable = "G";
-    r.input = in.release();
-    r.det = fuzz::sink();
+    r.input.reset(in.release());
+    r.det.reset(fuzz::sink());
     try {
         std::string line;
-        tarvel::read_text_line(r.input, line);
+        tarvel::read_text_line(r.input.get(), line);
         // Not a data file: the stage stops before it loads anything.
         if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
             tarvel::fail("not a data file");
@@ -60,15 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 tarvel::cancel_common(r.ctx, q.num, q.den);
                 for (std::string* part : {&q.num, &q.den}) {
-                    tarvel::sort_terms(r.ctx, r.det, *part, r.sort_by_variable, r.sort_variable);
+                    tarvel::sort_terms(r.ctx, r.det.get(), *part, r.sort_by_variable, r.sort_variable);
                     if (r.numeric && part->find('k') == std::string::npos)
-                        tarvel::print_numeric(r.det, *part, r.values);
+                        tarvel::print_numeric(r.det.get(), *part, r.values);
                 }
             }
         }
     } catch (const tarvel::Fatal&) {
     }
-    if (r.input) std::fclose(r.input);
-    std::fclose(r.det);
     return 0;
 }

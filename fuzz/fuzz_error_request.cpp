@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarvel::Dod4 d;
     d.ctx.max_length = fuzz::max_length;
     d.request_name = "fuzz.err";
-    d.request = in.file;
-    d.report = fuzz::sink();
+    d.request = tarvel::borrow_stream(in.file);
+    d.report.reset(fuzz::sink());
     d.merge_flag = (data[0] & 2) ? 1 : 0;
     if (data[0] & 1) {
         d.have_values = true;
@@ -33,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tarvel::analyse_request(d);
     } catch (const tarvel::Fatal&) {
     }
-    std::fclose(d.report);
     return 0;
 }

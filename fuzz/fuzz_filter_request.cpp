@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarvel::Zuz3 z;
     z.ctx.max_length = fuzz::max_length;
     z.request_name = "fuzz.fun";
-    z.request = in.file;
-    z.report = fuzz::sink();
+    z.request = tarvel::borrow_stream(in.file);
+    z.report.reset(fuzz::sink());
     if (data[0] & 1) {
         z.have_values = true;
         // Names as ZUZ3 keeps them: every s removed.
@@ -32,6 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tarvel::analyse_sections(z);
     } catch (const tarvel::Fatal&) {
     }
-    std::fclose(z.report);
     return 0;
 }

@@ -6,6 +6,7 @@
 // evaluation (an "NV" value then asks the empty console). The rest is the file.
 #include "common/fatal.h"
 #include "fuzz_support.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 
 namespace {
@@ -40,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.data_name = "/dev/null";
     r.ctx.error_analysis = (flags & 1) != 0;
     r.numeric = (flags & 2) != 0;
-    r.input = in.release();
-    r.det = fuzz::sink();
+    r.input.reset(in.release());
+    r.det.reset(fuzz::sink());
     try {
         tarvel::getdata(r);
         tarvel::print_matrix(r);
@@ -50,8 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const tarvel::Fatal&) {
     }
-    if (r.input) std::fclose(r.input);
-    if (r.data) std::fclose(r.data);
-    std::fclose(r.det);
     return 0;
 }

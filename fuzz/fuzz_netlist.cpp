@@ -4,6 +4,7 @@
 
 #include "common/fatal.h"
 #include "fuzz_support.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "vuv1/vuv1.h"
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.input_name = "fuzz.mtx";
     r.data_name = "/dev/null";
     r.ctx.error_analysis = nonideal;
-    r.input = in.release();
+    r.input.reset(in.release());
     try {
         tarvel::getdata(r);
     } catch (const tarvel::Fatal& f) {
@@ -41,7 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      matrix.c_str());
         std::abort();
     }
-    if (r.input) std::fclose(r.input);
-    if (r.data) std::fclose(r.data);
     return 0;
 }

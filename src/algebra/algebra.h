@@ -17,8 +17,8 @@
 
 namespace tarvel {
 
-// Longest product text multiply builds by default: a third of the memory
-// free when the first context is made (never below 256 MiB), so that a
+// Longest product text multiply builds by default: a third of the run's
+// memory budget (never below 256 MiB), so that a
 // product too large to hold, reduce and sort ends with the stage's "m_check"
 // message at once instead of filling the memory for minutes.
 std::size_t default_expression_limit();
@@ -114,8 +114,5 @@ std::size_t print_expr(const AlgebraContext&, std::FILE* out, std::string_view e
 // Prints term with repeat further copies; returns the new column.
 std::size_t print_term(const AlgebraContext&, std::FILE* out, std::string_view term,
                        std::size_t repeat, std::size_t column);
-// "label:\n<n>\n" then one term per line.
-void write_labelled(const AlgebraContext&, std::FILE* out, std::string_view label,
-                    std::string_view expr);
 
 }  // namespace tarvel

@@ -1,6 +1,5 @@
-// The readable form of an expression (spaced signs, counts of repeated
-// terms, lines wrapped before column 72) and the labelled form of the
-// analysis request files (one term per line).
+// The readable form of an expression: spaced signs, counts of repeated
+// terms, lines wrapped before column 72.
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
 
@@ -56,20 +55,6 @@ std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_vi
     flush();
     if (!variant) std::fputc('\n', out);
     return variant ? width : std::size_t{0};
-}
-
-void write_labelled(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
-                    std::string_view expr) {
-    const std::size_t n = count_terms(expr);
-    put(out, label);
-    std::fprintf(out, ":\n%zu\n", n);
-    std::string term;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        pos = getterm(ctx, expr, pos, term);
-        put(out, term);
-        std::fputc('\n', out);
-    }
 }
 
 }  // namespace tarvel

@@ -1,7 +1,8 @@
 // Fatal errors of every stage. A routine that meets a condition it cannot
 // recover from throws Fatal with the exact console text; the stage entry
-// catches it, prints the text, runs the stage's abort path and ends the
-// program with status 1. Nothing is ever returned to callers as a failure.
+// catches it, prints the text, runs the stage's abort path and returns
+// status 1, with which the program ends. Routines never return a failure to
+// their callers.
 #pragma once
 
 #include <exception>

@@ -108,6 +108,11 @@ std::size_t available_memory() {
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
 }
 
+std::size_t memory_budget() {
+    static const std::size_t budget = available_memory();
+    return budget;
+}
+
 void abort_reset() {
     for (auto& name : g_abort_names) name[0] = '\0';
     g_ignore_further = 0;
@@ -131,18 +136,12 @@ void abort_install(bool ignore_further) {
     std::signal(SIGINT, on_interrupt);
 }
 
-void abort_now() {
-    if (g_ignore_further) std::signal(SIGINT, SIG_IGN);
-    std::fflush(stdout);
-    remove_registered();
-    _exit(1);
-}
-
 void abort_with_message(std::string_view message) {
     if (g_ignore_further) std::signal(SIGINT, SIG_IGN);
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
-    abort_now();
+    remove_registered();
+    for (auto& name : g_abort_names) name[0] = '\0';
 }
 
 }  // namespace tarvel

@@ -26,6 +26,12 @@ bool file_exists(const std::string& name);
 // system does not tell.
 std::size_t available_memory();
 
+// The memory a run may fill with its working data: the physical memory free
+// at the first call, taken once so that every limit derived from it (the
+// algebra's longest product, the determinant engine's working set) agrees
+// for the whole run.
+std::size_t memory_budget();
+
 // ---- Abort path ----------------------------------------------------------
 // Each stage registers the names its abort path removes. They are kept in
 // fixed storage so that the SIGINT handler only calls unlink() and _exit().
@@ -37,14 +43,15 @@ constexpr int abort_name_max = 4096;  // longer names cannot be opened anyway
 void abort_reset();
 // Sets slot `slot` (0..abort_slots-1) to `name`; an empty name clears it.
 void abort_register(int slot, std::string_view name);
-// Installs the abort path as the SIGINT handler. With `ignore_further`, the
-// handler first sets SIGINT to be ignored (RAD2, ZUZ3, DOD4).
+// Installs the abort path as the SIGINT handler: it removes the registered
+// files and ends the process with status 1, the only place the program ends
+// itself. With `ignore_further`, the handler first sets SIGINT to be ignored
+// (RAD2, ZUZ3, DOD4).
 void abort_install(bool ignore_further);
-// Removes the registered files and ends the process with status 1.
-[[noreturn]] void abort_now();
 
-// The stage entries' common ending of a fatal error: prints the message,
-// flushes the console and takes the abort path.
-[[noreturn]] void abort_with_message(std::string_view message);
+// The abort path of a fatal error: prints the message, flushes the console,
+// removes the registered files and forgets them. The stage then returns
+// status 1 to the driver.
+void abort_with_message(std::string_view message);
 
 }  // namespace tarvel

@@ -24,12 +24,15 @@ constexpr std::string_view out_of_memory_text(Stage s) {
     return "\n\nOut of memory.\n";
 }
 
-// A failed allocation or a string that cannot grow any further, should one
-// escape the stage's own handling, is still the stage's out-of-memory end.
+// Runs the stage's body; returns 0 when it completes and 1 after the abort
+// path of a fatal error. A failed allocation or a string that cannot grow any
+// further, should one escape the stage's own handling, is still the stage's
+// out-of-memory end.
 template <class Body>
 int guard_stage(Stage stage, Body&& body) {
     try {
         body();
+        return 0;
     } catch (const Fatal& f) {
         abort_with_message(f.message);
     } catch (const std::bad_alloc&) {
@@ -37,7 +40,7 @@ int guard_stage(Stage stage, Body&& body) {
     } catch (const std::length_error&) {
         abort_with_message(out_of_memory_text(stage));
     }
-    return 0;
+    return 1;
 }
 
 }  // namespace tarvel

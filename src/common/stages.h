@@ -4,8 +4,9 @@
 //   rad2: "rad2", ["-s" | "-d",] hand-off name
 //   zuz3: "zuz3", hand-off name
 //   dod4: "dod4", hand-off name
-// A stage returns when its work is done; on a fatal error or an interrupt it
-// ends the program itself with status 1 through its abort path.
+// A stage returns 0 when its work is done and 1 after the abort path of a
+// fatal error; the driver then stops with that status. Only an interrupt
+// ends the process from inside a stage.
 #pragma once
 
 namespace tarvel {

@@ -11,8 +11,8 @@
 #include "common/platform.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
-#include "common/textio.h"
 #include "report/report.h"
+#include "report/request_file.h"
 
 namespace tarvel {
 
@@ -27,21 +27,9 @@ constexpr int slot_request = 1;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
-long read_count(std::FILE* in) {
-    long n = 0;
-    if (std::fscanf(in, "%ld", &n) != 1) return 0;
-    return n;
-}
-
-// The record label and its terms, after the three head lines.
+// The terms of the request's one record, after its head.
 std::vector<std::string> read_record(std::FILE* in) {
-    std::string label;
-    read_text_word(in, label);
-    long n = read_count(in);
-    std::vector<std::string> terms;
-    std::string term;
-    for (long i = 0; i < n && read_text_word(in, term); ++i) terms.push_back(term);
-    return terms;
+    return read_request_record(in, false).terms;
 }
 
 double num_of(const Dod4& d, int power) {
@@ -49,16 +37,14 @@ double num_of(const Dod4& d, int power) {
 }
 
 void write_not_second_order(Dod4& d) {
-    put(d.report, "Characteristic Equation is Not Second Order.\n");
+    put(d.report.get(), "Characteristic Equation is Not Second Order.\n");
 }
 
 // Closes both streams, copies the report over the request and removes the
 // hand-off file; both ways of ending the stage finish like this.
 void finish(Dod4& d) {
-    if (d.request) std::fclose(d.request);
-    d.request = nullptr;
-    const bool written = !d.report || std::fclose(d.report) == 0;
-    d.report = nullptr;
+    d.request.reset();
+    const bool written = !d.report || std::fclose(d.report.release()) == 0;
     if (!written) cannot_open(d.handoff_name, stage_tag, "open_file");
     copy(d.handoff_name, d.request_name, Stage::dod4, "open_file");
     std::remove(d.handoff_name.c_str());
@@ -93,10 +79,10 @@ void io(Dod4& d) {
 void inform(Dod4& d) {
     io(d);
     abort_register(slot_request, d.request_name);
-    d.request = std::fopen(d.request_name.c_str(), "r");
+    d.request = open_stream(d.request_name, "r");
     if (!d.request) fail("Can not open file: " + d.request_name + " (DOD4 : inform)\n");
     std::remove(d.handoff_name.c_str());
-    d.report = std::fopen(d.handoff_name.c_str(), "w");
+    d.report = open_stream(d.handoff_name, "w");
     if (!d.report) fail("Can not open file: " + d.handoff_name + " (DOD4 : inform)\n");
 }
 
@@ -118,11 +104,10 @@ void merge_k(std::string& term) {
 }
 
 void read_terms(Dod4& d) {
-    std::string line;
-    for (int i = 0; i < 3; ++i) read_text_line(d.request, line);  // title, blank, threshold
+    read_request_head(d.request.get());
     d.term_table.clear();
     d.power_table.clear();
-    for (std::string& term : read_record(d.request)) {
+    for (std::string& term : read_record(d.request.get())) {
         if (d.merge_flag) merge_k(term);
         d.power_table.push_back(s_power(term));
         d.term_table.push_back(std::move(term));
@@ -132,24 +117,19 @@ void read_terms(Dod4& d) {
 double value_of(Dod4& d, std::string_view x) { return value_of(x, d.value_table, Stage::dod4); }
 
 Outcome char_equation(Dod4& d) {
-    std::string title, line;
-    read_text_line(d.request, title);
-    read_text_line(d.request, line);
-    read_text_line(d.request, line);
-    float threshold = 0.0f;
-    std::sscanf(line.c_str(), "%f", &threshold);
-    put(d.report, "\n");
-    put(d.report, title);
-    put(d.report, "\n");
-    if (threshold > 0.0f)
-        std::fprintf(d.report, "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
-                     threshold);
+    const RequestHead head = read_request_head(d.request.get());
+    put(d.report.get(), "\n");
+    put(d.report.get(), head.title);
+    put(d.report.get(), "\n");
+    if (head.threshold > 0.0f)
+        std::fprintf(d.report.get(), "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
+                     head.threshold);
 
     d.a0.clear();
     d.a1.clear();
     d.a2.clear();
     std::string* coefficient[3] = {&d.a0, &d.a1, &d.a2};
-    for (std::string& term : read_record(d.request)) {
+    for (std::string& term : read_record(d.request.get())) {
         // A power above 2 ends the stage even for a k term.
         std::size_t power = s_power(term);
         if (power > 2) return Outcome::not_second_order;
@@ -160,7 +140,7 @@ Outcome char_equation(Dod4& d) {
     if (is_zero(d.a2) || is_zero(d.a0)) return Outcome::not_second_order;
     if (d.a1.empty()) d.a1 = "+0";
 
-    put(d.report, "\t\t*************\n\t\t* Qo and fo *\n\t\t*************\n");
+    put(d.report.get(), "\t\t*************\n\t\t* Qo and fo *\n\t\t*************\n");
     if (d.have_values) {
         d.num.a0 = value_of(d, d.a0);
         d.num.a1 = value_of(d, d.a1);
@@ -171,15 +151,15 @@ Outcome char_equation(Dod4& d) {
     d.qo_value = print_qo(ts, d.a2, d.a1, d.a0, d.have_values ? &d.num : nullptr);
     print_ratio(ts, d.a0, d.a2, "(2*PI*fo)**2 is:\n");
     if (d.have_values && d.num.a2 == 0.0) {
-        put(d.report, "\nfo = DIVIDE BY ZERO\n");
+        put(d.report.get(), "\nfo = DIVIDE BY ZERO\n");
     } else if (d.have_values) {
         double r = d.num.a0 / d.num.a2;
         if (r >= 0.0) {
             d.fo_value = std::sqrt(r) / two_pi;
-            std::fprintf(d.report, "\nfo = %6g Hz\n", *d.fo_value);
+            std::fprintf(d.report.get(), "\nfo = %6g Hz\n", *d.fo_value);
         }
     }
-    std::rewind(d.request);
+    std::rewind(d.request.get());
     return Outcome::complete;
 }
 
@@ -232,28 +212,28 @@ void error_pass(Dod4& d, int a, int b) {
 
     const Typeset ts = d.typeset();
     if (!q.empty() && q != "+1") {
-        put(d.report, "\n");
-        put(d.report, q);
-        put(d.report, " TIMES\n");
+        put(d.report.get(), "\n");
+        put(d.report.get(), q);
+        put(d.report.get(), " TIMES\n");
     }
-    put(d.report, "\n");
+    put(d.report.get(), "\n");
     print_paired(ts, n, true);
-    put(d.report, "\n");
+    put(d.report.get(), "\n");
     if (!r.empty() && r != "+1") {
-        put(d.report, "\nThe denominator is:\n\n(");
-        print_expr(d.ctx, d.report, r);
-        put(d.report, ")*(");
+        put(d.report.get(), "\nThe denominator is:\n\n(");
+        print_expr(d.ctx, d.report.get(), r);
+        put(d.report.get(), ")*(");
         print_paired(ts, m, false);
-        put(d.report, ")\n");
+        put(d.report.get(), ")\n");
     } else {
-        put(d.report, "\nThe denominator is: \n\n");
+        put(d.report.get(), "\nThe denominator is: \n\n");
         print_paired(ts, m, true);
-        put(d.report, "\n");
+        put(d.report.get(), "\n");
     }
 }
 
 void numerical_evaluation(Dod4& d) {
-    put(d.report,
+    put(d.report.get(),
         "\n\t\t*****************************\n"
         "\t\t*   NUMERICAL  EVALUATION   *\n"
         "\t\t*****************************\n");
@@ -263,7 +243,7 @@ void numerical_evaluation(Dod4& d) {
                           : !d.qo_value              ? "Qo"
                                                      : nullptr;
     if (missing) {
-        std::fprintf(d.report,
+        std::fprintf(d.report.get(),
                      "\n%s could not be formed (negative value under the square root): "
                      "Dfo/fo and DQo/Qo are not evaluated.\n",
                      missing);
@@ -273,8 +253,8 @@ void numerical_evaluation(Dod4& d) {
     const double qo = *d.qo_value;
     const double dfo = (fo * d.d2_d1) / (2.0 * qo);
     const double dqo = qo * fo * d.d2_d0 - dfo;
-    std::fprintf(d.report, "\nDfo/fo = %6g\n", dfo);
-    std::fprintf(d.report, "\nDQo/Qo = %6g\n", dqo);
+    std::fprintf(d.report.get(), "\nDfo/fo = %6g\n", dfo);
+    std::fprintf(d.report.get(), "\nDQo/Qo = %6g\n", dqo);
 }
 
 Outcome analyse_request(Dod4& d) {
@@ -283,14 +263,14 @@ Outcome analyse_request(Dod4& d) {
         return Outcome::not_second_order;
     }
     read_terms(d);
-    put(d.report,
+    put(d.report.get(),
         "\n\t\t**********************************\n"
         "\t\t* DQo/Qo = (D2-D0)foQo - Dfo/fo  *\n"
         "\t\t**********************************\n"
         "\nD2-D0:\t\twhere k{i} = 1/GBP{i}\n"
         "\nThe numerator is:\n");
     error_pass(d, 2, 0);
-    put(d.report,
+    put(d.report.get(),
         "\n\t\t*****************************\n"
         "\t\t* Dfo/fo = (D2-D1)fo/(2Qo)  *\n"
         "\t\t*****************************\n\nD2-D1 :"
@@ -315,13 +295,12 @@ int dod4_main(int argc, char** argv) {
     d.handoff_name = argc >= 2 ? argv[1] : "";
     abort_register(slot_handoff, d.handoff_name);
     bool early_end = false;
-    guard_stage(Stage::dod4, [&] {
+    const int status = guard_stage(Stage::dod4, [&] {
         early_end = analyse_errors(d) == Outcome::not_second_order;
         finish(d);
     });
     // Not second order: the report is in place, but the run ends as failed.
-    if (early_end) std::exit(1);
-    return 0;
+    return early_end ? 1 : status;
 }
 
 }  // namespace tarvel

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "algebra/algebra.h"
+#include "common/file.h"
 #include "common/values.h"
 #include "report/report.h"
 #include "report/typeset.h"
@@ -25,8 +26,8 @@ struct Dod4 {
     AlgebraContext ctx{Stage::dod4};
     std::string handoff_name;      // argv[1]; later the report file
     std::string request_name;      // line 2 of the hand-off file
-    std::FILE* request = nullptr;  // the .err request, read
-    std::FILE* report = nullptr;   // the hand-off file, rewritten with the report
+    File request;                  // the .err request, read
+    File report;                   // the hand-off file, rewritten with the report
     int merge_flag = 0;            // non-zero: every k factor becomes the one symbol k
     bool have_values = false;      // values came with the hand-off and are still usable
     ValueTable value_table;        // names with s stored in both forms (sC1 and C1)
@@ -43,7 +44,7 @@ struct Dod4 {
     double d2_d0 = 0.0;
     double d2_d1 = 0.0;
 
-    Typeset typeset() const { return Typeset{report, ctx}; }
+    Typeset typeset() const { return Typeset{report.get(), ctx}; }
 };
 
 enum class Outcome { complete, not_second_order };

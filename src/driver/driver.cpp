@@ -52,38 +52,35 @@ int run_driver(int argc, char** argv) {
     std::fputs(banner_text().c_str(), stdout);
     std::fflush(stdout);
 
+    int status = 0;
     switch (choose_first_stage(argc, argv)) {
         case FirstStage::system_mode:
-            call_stage(rad2_main, {"rad2", "-s", handoff});
+            status = call_stage(rad2_main, {"rad2", "-s", handoff});
             break;
         case FirstStage::data_file_mode:
-            call_stage(rad2_main, {"rad2", "-d", handoff});
+            status = call_stage(rad2_main, {"rad2", "-d", handoff});
             break;
         case FirstStage::normal:
-            call_stage(vuv1_main, {"vuv1", handoff});
-            if (file_exists(handoff)) call_stage(rad2_main, {"rad2", handoff});
+            status = call_stage(vuv1_main, {"vuv1", handoff});
+            if (status == 0 && file_exists(handoff)) status = call_stage(rad2_main, {"rad2", handoff});
             break;
     }
-
-    follow_on(handoff, zuz3_main, dod4_main);
-    return 0;
+    if (status != 0) return status;
+    return follow_on(handoff, zuz3_main, dod4_main);
 }
 
-void follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4) {
+int follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4) {
     // No hand-off file: the user asked RAD2 for no follow-on analysis.
     auto words = handoff_read_words(handoff);
-    if (!words) return;
-    if (words->first == "1") {
-        call_stage(zuz3, {"zuz3", handoff});
-    } else if (words->first == "2") {
-        call_stage(dod4, {"dod4", handoff});
-    } else {
-        std::fputs("\nInvalid entry in temporary file. (driver : tarvel)\n", stdout);
-        std::fflush(stdout);
-        // unlink, not remove: a directory named by the word is no file to delete.
-        ::unlink(handoff.c_str());
-        if (!words->second.empty()) ::unlink(words->second.c_str());
-    }
+    if (!words) return 0;
+    if (words->first == "1") return call_stage(zuz3, {"zuz3", handoff});
+    if (words->first == "2") return call_stage(dod4, {"dod4", handoff});
+    std::fputs("\nInvalid entry in temporary file. (driver : tarvel)\n", stdout);
+    std::fflush(stdout);
+    // unlink, not remove: a directory named by the word is no file to delete.
+    ::unlink(handoff.c_str());
+    if (!words->second.empty()) ::unlink(words->second.c_str());
+    return 0;
 }
 
 }  // namespace tarvel

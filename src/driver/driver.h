@@ -17,11 +17,13 @@ std::string banner_text();
 using StageEntry = int (*)(int, char**);
 
 // After RAD2: reads the hand-off file's entry word and calls ZUZ3 ("1") or
-// DOD4 ("2"); any other entry removes the hand-off file and the file its
-// second word names. No hand-off file means no follow-on analysis.
-void follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4);
+// DOD4 ("2"), returning its status; any other entry removes the hand-off
+// file and the file its second word names. No hand-off file means no
+// follow-on analysis.
+int follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4);
 
-// Runs the whole program; returns the exit status of a normal end.
+// Runs the whole program; returns the exit status: 0, or 1 when a stage
+// took its abort path.
 int run_driver(int argc, char** argv);
 
 }  // namespace tarvel

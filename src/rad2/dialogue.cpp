@@ -16,6 +16,8 @@
 #include "common/stage_guard.h"
 #include "common/textio.h"
 #include "common/stages.h"
+#include "rad2/data_file.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "rad2/solve.h"
 
@@ -24,13 +26,6 @@ namespace tarvel {
 namespace {
 
 constexpr std::string_view rad2_tag = "RAD2";
-
-// The error-analysis indicator that begins a data file: any digit but 0 sets it.
-bool indicator_of(const Rad2& r, const std::string& first_line, std::string_view routine) {
-    if (first_line.empty() || !std::isdigit(static_cast<unsigned char>(first_line[0])))
-        fail("\n\nNot a data file: " + r.input_name + " (RAD2 : " + std::string(routine) + ")\n");
-    return first_line[0] != '0';
-}
 
 void form_denominator(Rad2& r) {
     if (r.result[0]) return;
@@ -42,26 +37,13 @@ void form_denominator(Rad2& r) {
 
 }  // namespace
 
-void open_file(FILE*& stream, const std::string& name, const char* mode) {
-    stream = std::fopen(name.c_str(), mode);
+void open_file(File& stream, const std::string& name, const char* mode) {
+    stream = open_stream(name, mode);
     if (!stream) cannot_open(name, rad2_tag, "open_file");
 }
 
-void close_file(FILE*& stream, const std::string& name) {
-    FILE* f = stream;
-    stream = nullptr;
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) cannot_open(name, rad2_tag, "open_file");
-}
-
-void flush_data(Rad2& r) {
-    if (!r.data) return;
-    if (std::fflush(r.data) == 0 && !std::ferror(r.data)) return;
-    std::fclose(r.data);
-    r.data = nullptr;
-    // Data File Mode appends to the user's own file: that one is never removed.
-    if (!r.data_file_mode) std::remove(r.data_name.c_str());
-    cannot_open(r.data_name, rad2_tag, "open_file");
+void close_file(File& stream, const std::string& name) {
+    if (!close_stream(stream)) cannot_open(name, rad2_tag, "open_file");
 }
 
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
@@ -107,12 +89,11 @@ void detiofil(Rad2& r) {
                                          sys ? ".mtx" : ".dat", false, rad2_tag, "detiofil");
         r.base_name = strip_extension(r.input_name);
         if (r.data_file_mode) {
-            FILE* f = nullptr;
+            File f;
             open_file(f, r.input_name, "r");
             std::string line;
-            read_text_line(f, line);
-            std::fclose(f);
-            r.ctx.error_analysis = indicator_of(r, line, "detiofil");
+            read_text_line(f.get(), line);
+            r.ctx.error_analysis = data_file_indicator(r, line, "detiofil");
         }
     } else {
         auto a = handoff_read_a(r.handoff_name);
@@ -151,8 +132,8 @@ void inform(Rad2& r) {
     open_file(r.input, r.input_name, "r");
     if (r.data_file_mode) {
         std::string line;
-        read_text_line(r.input, line);
-        r.ctx.error_analysis = indicator_of(r, line, "inform");
+        read_text_line(r.input.get(), line);
+        r.ctx.error_analysis = data_file_indicator(r, line, "inform");
     }
 
     if (!r.ctx.error_analysis)
@@ -221,9 +202,8 @@ void run_analysis(Rad2& r) {
     if (r.request_pending()) write_request_head(r);
     if (r.data_file_mode) {
         read_determinants(r);
-        std::fclose(r.input);
-        r.input = nullptr;
-        open_file(r.data, r.data_name, "a");
+        r.input.reset();
+        data_file_append(r);
     }
     if (r.ctx.error_analysis) {
         form_denominator(r);
@@ -236,10 +216,7 @@ void run_analysis(Rad2& r) {
     if (r.request_pending()) close_request(r);
     if (r.numeric && r.request_pending() && !handoff_append_values(r.handoff_name, r.values))
         cannot_open(r.handoff_name, rad2_tag, "open_file");
-    if (r.data) {
-        flush_data(r);
-        close_file(r.data, r.data_name);
-    }
+    close_data_file(r);
 }
 
 int rad2_main(int argc, char** argv) {
@@ -256,10 +233,10 @@ int rad2_main(int argc, char** argv) {
     }
     if (next < argc) r.handoff_name = argv[next];
     abort_register(slot_handoff, r.handoff_name);
-    guard_stage(Stage::rad2, [&] { run_analysis(r); });
-    // The run is complete: nothing of it may be removed any more.
+    const int status = guard_stage(Stage::rad2, [&] { run_analysis(r); });
+    // The run is over: nothing of it may be removed any more.
     abort_reset();
-    return 0;
+    return status;
 }
 
 }  // namespace tarvel

@@ -3,7 +3,9 @@
 
 #include "common/fatal.h"
 #include "engine/determinant.h"
+#include "rad2/data_file.h"
 #include "rad2/rad2.h"
+#include "report/request_file.h"
 
 namespace tarvel {
 
@@ -27,12 +29,9 @@ const std::string& cramer_det(Rad2& r, int k) {
     swapped.run();
     std::string det = fast_determinant(r.Y, r.ctx.error_analysis);
 
-    if (r.data) {
-        std::fprintf(r.data, "%d %zu\n%s\n", k, det.size(), det.c_str());
-        flush_data(r);
-    }
+    data_record(r, k, det);
     if (k == -1 && r.request_pending() && r.request)
-        write_labelled(r.ctx, r.request, "Denominator", det);
+        write_request_record(r.ctx, r.request.get(), "Denominator", det);
     slot = std::move(det);
     return *slot;
 }

@@ -7,6 +7,8 @@
 
 #include "common/fatal.h"
 #include "common/textio.h"
+#include "rad2/data_file.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {
@@ -15,10 +17,6 @@ namespace {
 
 [[noreturn]] void ends_early(const Rad2& r) {
     fail("\n\nUnexpected end of file: " + r.input_name + " (RAD2 : getdata)\n");
-}
-
-void copy_out(Rad2& r, std::string_view text) {
-    if (r.data) std::fwrite(text.data(), 1, text.size(), r.data);
 }
 
 // The size is the first run of digits of the size line, read whole.
@@ -79,11 +77,10 @@ void alloc_matrix(Rad2& r, size_t n) {
 }
 
 size_t getdata(Rad2& r) {
-    FILE* in = r.input;
+    FILE* in = r.input.get();
     if (!r.data_file_mode) {
         refuse_input_as_output(r, r.data_name, "getdata");
-        open_file(r.data, r.data_name, "w");
-        std::fprintf(r.data, "%d\n", r.ctx.error_analysis ? 1 : 0);
+        data_file_create(r);
     }
 
     // Title and comment: the first "*" line is the comment, further ones are
@@ -91,18 +88,18 @@ size_t getdata(Rad2& r) {
     r.comment.clear();
     std::string line;
     if (!read_text_line(in, r.title)) ends_early(r);
-    copy_out(r, r.title);
+    data_copy_line(r, r.title);
     if (r.title[0] == '*') r.comment = r.title;
     while (r.title[0] == '*') {
         if (!read_text_line(in, r.title)) ends_early(r);
-        copy_out(r, r.title);
+        data_copy_line(r, r.title);
     }
 
     // Size line: the first line holding a letter or a digit.
     do {
         if (!read_text_line(in, line))
             fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
-        copy_out(r, line);
+        data_copy_line(r, line);
     } while (blank_line(line));
     size_t n = 0;
     if (!size_from_line(line, n)) fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
@@ -114,24 +111,21 @@ size_t getdata(Rad2& r) {
     std::vector<std::string> source, entries, names;
     for (size_t i = 0; i < n; ++i) {
         if (!read_text_word(in, word)) ends_early(r);
-        copy_out(r, word);
-        copy_out(r, "\n");
+        data_copy_token(r, word);
         source.push_back(word);
     }
-    copy_out(r, "\n");
+    data_end_block(r);
     for (size_t k = 0; k < n; ++k) {
         for (size_t i = 0; i < n; ++i) {
             if (!read_text_word(in, word)) ends_early(r);
-            copy_out(r, word);
-            copy_out(r, "\n");
+            data_copy_token(r, word);
             entries.push_back(word);
         }
-        copy_out(r, "\n");
+        data_end_block(r);
     }
     for (size_t i = 0; i < n; ++i) {
         if (!read_text_word(in, word)) ends_early(r);
-        copy_out(r, word);
-        copy_out(r, "\n");
+        data_copy_token(r, word);
         names.push_back(word);
     }
 
@@ -161,14 +155,12 @@ size_t getdata(Rad2& r) {
     if (!read_text_word(in, word)) {
         // No value section. The data file still gets its count, so that it
         // reads back with its determinant records after it.
-        copy_out(r, "0\n");
+        data_value_count(r, 0);
     } else {
         long count = 0;
         if (!parse_int(word, count) || count < 0)
             fail("\n\nInvalid number of values in file: " + r.input_name + " (RAD2 : getdata)\n");
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%ld\n", count);
-        copy_out(r, buf);
+        data_value_count(r, count);
         std::string name, value;
         for (long c = 0; c < count; ++c) {
             if (!read_text_word(in, name) || !read_text_word(in, value)) ends_early(r);
@@ -178,13 +170,13 @@ size_t getdata(Rad2& r) {
             if (value == "NV") {
                 if (r.numeric) {
                     double v = ask_value(name, Stage::rad2);
-                    if (r.data) std::fprintf(r.data, "%s %g\n", name.c_str(), v);
+                    data_value(r, name, v);
                     r.values.push_back({stored, v});
-                } else if (r.data) {
-                    std::fprintf(r.data, "%s NV\n", name.c_str());
+                } else {
+                    data_value(r, name, value);
                 }
             } else {
-                if (r.data) std::fprintf(r.data, "%s %s\n", name.c_str(), value.c_str());
+                data_value(r, name, value);
                 double v = 0.0;
                 std::sscanf(value.c_str(), "%lf", &v);
                 r.values.push_back({stored, v});
@@ -193,10 +185,7 @@ size_t getdata(Rad2& r) {
     }
 
     flush_data(r);
-    if (!r.data_file_mode) {
-        std::fclose(r.input);
-        r.input = nullptr;
-    }
+    if (!r.data_file_mode) r.input.reset();
     return n;
 }
 

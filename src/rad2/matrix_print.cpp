@@ -22,7 +22,7 @@ void blanks(FILE* out, long count) {
 }  // namespace
 
 void print_cell(Rad2& r, const std::string& entry, size_t i, size_t j, CellKind kind) {
-    FILE* out = r.det;
+    FILE* out = r.det.get();
     const size_t n = r.n;
     const long w = static_cast<long>(66 / n);
     const size_t m = n % 2 ? n + 1 : n;
@@ -64,7 +64,7 @@ void print_cell(Rad2& r, const std::string& entry, size_t i, size_t j, CellKind 
 }
 
 void print_listing(Rad2& r) {
-    FILE* out = r.det;
+    FILE* out = r.det.get();
     const size_t n = r.n;
     std::fputs("\n", out);
     for (size_t i = 0; i < n; ++i)
@@ -80,7 +80,7 @@ void print_listing(Rad2& r) {
 }
 
 void print_matrix(Rad2& r) {
-    FILE* out = r.det;
+    FILE* out = r.det.get();
     const size_t n = r.n;
     std::fprintf(out, "%s\n", r.title.c_str());
     if (n < 10) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "algebra/algebra.h"
+#include "common/file.h"
 #include "common/values.h"
 
 namespace tarvel {
@@ -44,12 +45,12 @@ struct Rad2 {
     double threshold = 0.0;     // 0: no approximation
     std::string sort_variable;  // upper-cased
 
-    // ---- open streams
-    FILE* input = nullptr;
-    FILE* det = nullptr;
-    FILE* request = nullptr;
-    FILE* data = nullptr;
-    FILE* side = nullptr;
+    // ---- open streams, closed with the record however the stage ends
+    File input;
+    File det;
+    File request;
+    File data;
+    File side;
 
     // ---- the system Y*V = I
     size_t n = 0;
@@ -69,11 +70,7 @@ struct Rad2 {
     bool request_pending() const { return filter_request || ctx.error_analysis; }
 };
 
-// ---- loading (load.cpp)
-size_t getdata(Rad2& r);
-void alloc_matrix(Rad2& r, size_t n);
-void normalize_entry(std::string& entry);
-bool blank_line(std::string_view line);
+// ---- loading: the matrix file reader and its layout (load.h)
 
 // ---- Cramer's rule (expand.cpp)
 // Slot k + 1 of the result table (k = -1: the circuit determinant), formed on
@@ -87,21 +84,18 @@ void run_analysis(Rad2& r);
 void detiofil(Rad2& r);
 void inform(Rad2& r);
 std::string request_name_prompt(const std::string& name, const std::string& extension);
-void open_file(FILE*& stream, const std::string& name, const char* mode);
+void open_file(File& stream, const std::string& name, const char* mode);
 // Closes a written file; a write or close that failed (a full disk) stops
 // the stage with open_file's message, since the file is not whole.
-void close_file(FILE*& stream, const std::string& name);
-// Pushes what the data file holds so far to disk, so that the file an
-// interrupt leaves ends after a whole record. A data file this run writes
-// afresh is removed when it cannot be written.
-void flush_data(Rad2& r);
+void close_file(File& stream, const std::string& name);
 // Stops the stage when `name` is the input file being read: opening it for
 // writing would destroy it before it is loaded.
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine);
 
-// ---- data file (datafile.cpp)
-void read_determinants(Rad2& r);
+// ---- request file (request.cpp; its layout: report/request_file.h)
 void write_request_head(Rad2& r);
+// Ends the first section, appends the side file as the second section of a
+// filter request (and removes it), and closes the request file.
 void close_request(Rad2& r);
 
 // ---- numeric value of a result (numeric.cpp)

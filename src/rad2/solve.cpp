@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "rad2/approx.h"
+#include "report/request_file.h"
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"
 
@@ -57,17 +58,17 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
 void write_request_records(Rad2& r, const std::string& label, const Rational& result) {
     if (!r.request_pending()) return;
     if (r.result[0] && result.den == *r.result[0]) {
-        if (r.request) write_labelled(r.ctx, r.request, label, result.num);
+        if (r.request) write_request_record(r.ctx, r.request.get(), label, result.num);
     } else if (r.side) {
-        write_labelled(r.ctx, r.side, label, result.den);
-        write_labelled(r.ctx, r.side, label, result.num);
+        write_request_record(r.ctx, r.side.get(), label, result.den);
+        write_request_record(r.ctx, r.side.get(), label, result.num);
     }
 }
 
 void report_part(Rad2& r, const char* heading, const std::string& label, std::string& expr) {
-    std::fprintf(r.det, "%s%s\n", heading, label.c_str());
-    sort_terms(r.ctx, r.det, expr, r.sort_by_variable, r.sort_variable);
-    if (r.numeric && !has_k(expr)) print_numeric(r.det, expr, r.values);
+    std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
+    sort_terms(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable);
+    if (r.numeric && !has_k(expr)) print_numeric(r.det.get(), expr, r.values);
 }
 
 void process_equation(Rad2& r, EquationSource& src, const std::string& equation) {
@@ -84,9 +85,9 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     if (!state.message.empty()) {
         if (r.det) {
-            std::fprintf(r.det, "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
-            std::fprintf(r.det, "\t%s\n", state.message.c_str());
-            write_rule(r.det);
+            std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
+            std::fprintf(r.det.get(), "\t%s\n", state.message.c_str());
+            write_rule(r.det.get());
         }
         std::printf("Done...Error\n");
         return;

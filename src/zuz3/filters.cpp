@@ -13,10 +13,10 @@ namespace {
 constexpr double two_pi = 6.283185307179586;
 constexpr const char* rule_line = "\n****************************************\n";
 
-void put(Zuz3& z, std::string_view text) { std::fwrite(text.data(), 1, text.size(), z.report); }
+void put(Zuz3& z, std::string_view text) { std::fwrite(text.data(), 1, text.size(), z.report.get()); }
 
 void no_standard_form(Zuz3& z, const std::string& name) {
-    std::fprintf(z.report, "\nThere exists no standard form second order filter function for : %s\n",
+    std::fprintf(z.report.get(), "\nThere exists no standard form second order filter function for : %s\n",
                  name.c_str());
 }
 
@@ -46,19 +46,19 @@ void print_wo(Zuz3& z, const std::string& a0, const std::string& a2) {
         return;
     }
     double r = z.num.a0 / z.num.a2;
-    if (r >= 0.0) std::fprintf(z.report, "\nfo = %6gHz\n", std::sqrt(r) / two_pi);
+    if (r >= 0.0) std::fprintf(z.report.get(), "\nfo = %6gHz\n", std::sqrt(r) / two_pi);
 }
 
 void gain_report(Zuz3& z, const char* first_line, const std::string& name, const char* heading,
                  const std::string& b, const std::string& a, double den_value) {
-    std::fprintf(z.report, first_line, name.c_str());
+    std::fprintf(z.report.get(), first_line, name.c_str());
     print_ratio(z.typeset(), b, a, heading);
     if (!z.have_values) return;
     if (den_value == 0.0) {
         put(z, "\n = DIVIDE BY ZERO\n");
         return;
     }
-    std::fprintf(z.report, "\n = %6g\n", value_of(z, b) / den_value);
+    std::fprintf(z.report.get(), "\n = %6g\n", value_of(z, b) / den_value);
 }
 
 void band_stop_zero(Zuz3& z, const std::string& b0, const std::string& b2) {
@@ -70,16 +70,16 @@ void band_stop_zero(Zuz3& z, const std::string& b0, const std::string& b2) {
         return;
     }
     double r = value_of(z, b0) / v2;
-    if (r >= 0.0) std::fprintf(z.report, "\nfz = %6gHz\n", std::sqrt(r) / two_pi);
+    if (r >= 0.0) std::fprintf(z.report.get(), "\nfz = %6gHz\n", std::sqrt(r) / two_pi);
 }
 
 void all_pass_gain(Zuz3& z, const std::string& name, const char* heading, const std::string& b0,
                    const std::string& a0) {
-    std::fprintf(z.report, "\nThere exists an ALL PASS filter for : %s\n", name.c_str());
+    std::fprintf(z.report.get(), "\nThere exists an ALL PASS filter for : %s\n", name.c_str());
     put(z, heading);
-    print_expr(z.ctx, z.report, b0);
+    print_expr(z.ctx, z.report.get(), b0);
     put(z, "\n--------------\n");
-    print_expr(z.ctx, z.report, a0);
+    print_expr(z.ctx, z.report.get(), a0);
     put(z, "\n");
 }
 
@@ -155,14 +155,14 @@ void parameters(Zuz3& z, const Denominator& a) {
 }
 
 void first_section(Zuz3& z) {
-    Labelled d = read_labelled(z.request);
+    Labelled d = read_labelled(z.request.get());
     if (is_marker(d)) return;  // no denominator at all: nothing to analyse here
     if (d.high_order || d.c0.empty() || d.c2.empty()) {
         put(z, rule_line);
         no_standard_form(z, d.name);
         put(z, rule_line);
         for (;;) {
-            Labelled b = read_labelled(z.request);
+            Labelled b = read_labelled(z.request.get());
             if (is_marker(b)) return;
             no_standard_form(z, b.name);
             put(z, rule_line);
@@ -174,7 +174,7 @@ void first_section(Zuz3& z) {
     parameters(z, a);
     put(z, rule_line);
     for (;;) {
-        Labelled b = read_labelled(z.request);
+        Labelled b = read_labelled(z.request.get());
         if (is_marker(b)) return;
         classify(z, b, a);
         put(z, rule_line);
@@ -183,25 +183,25 @@ void first_section(Zuz3& z) {
 
 void second_section(Zuz3& z) {
     for (;;) {
-        Labelled d = read_labelled(z.request);
+        Labelled d = read_labelled(z.request.get());
         if (d.high_order) {
             no_standard_form(z, d.name);
             put(z, rule_line);
-            if (is_marker(read_labelled(z.request))) return;  // its numerator, dropped
+            if (is_marker(read_labelled(z.request.get()))) return;  // its numerator, dropped
             continue;
         }
         if (is_marker(d)) return;
         if (d.c0.empty() || d.c2.empty()) {
             no_standard_form(z, d.name);
             put(z, rule_line);
-            if (is_marker(read_labelled(z.request))) return;
+            if (is_marker(read_labelled(z.request.get()))) return;
             continue;
         }
         const Denominator a = denominator_of(d);
         if (z.have_values) eval_denominator(z, a);
-        std::fprintf(z.report, "\nSECOND ORDER FILTER PARAMETERS FOR : %s\n", d.name.c_str());
+        std::fprintf(z.report.get(), "\nSECOND ORDER FILTER PARAMETERS FOR : %s\n", d.name.c_str());
         parameters(z, a);
-        Labelled b = read_labelled(z.request);
+        Labelled b = read_labelled(z.request.get());
         if (is_marker(b)) return;  // a denominator without its numerator
         classify(z, b, a);
         put(z, rule_line);

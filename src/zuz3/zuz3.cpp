@@ -14,7 +14,7 @@
 #include "common/platform.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
-#include "common/textio.h"
+#include "report/request_file.h"
 
 namespace tarvel {
 
@@ -43,41 +43,32 @@ void io(Zuz3& z) {
 }
 
 void read_head(Zuz3& z) {
-    std::string line;
-    read_text_line(z.request, z.title);
-    read_text_line(z.request, line);
-    z.threshold = 0.0f;
-    if (read_text_line(z.request, line)) std::sscanf(line.c_str(), "%f", &z.threshold);
+    RequestHead head = read_request_head(z.request.get());
+    z.title = std::move(head.title);
+    z.threshold = head.threshold;
 
-    std::fprintf(z.report, "\n%s\n", z.title.c_str());
+    std::fprintf(z.report.get(), "\n%s\n", z.title.c_str());
     if (z.threshold > 0.0f)
-        std::fprintf(z.report, "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
+        std::fprintf(z.report.get(), "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
                      static_cast<double>(z.threshold));
 }
 
 void inform(Zuz3& z) {
     io(z);
-    z.request = std::fopen(z.request_name.c_str(), "r");
+    z.request = open_stream(z.request_name, "r");
     if (!z.request) cannot_open(z.request_name, stage_name(Stage::zuz3), "inform");
-    z.report = std::fopen(z.handoff_name.c_str(), "w");
+    z.report = open_stream(z.handoff_name, "w");
     if (!z.report) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "inform");
     read_head(z);
 }
 
 Labelled read_labelled(std::FILE* in) {
+    RequestRecord record = read_request_record(in, true);
     Labelled f;
-    if (!read_text_word(in, f.name)) {
-        f.at_end = true;
-        return f;
-    }
-    if (f.name == ".END" || f.name == ".END2") return f;
-    if (auto colon = f.name.rfind(':'); colon != std::string::npos) f.name.resize(colon);
-
-    long n = 0;
-    if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
-    std::string term;
-    for (long i = 0; i < n; ++i) {
-        if (!read_text_word(in, term)) break;  // a block cut short keeps what it has
+    f.name = std::move(record.label);
+    f.at_end = record.at_end;
+    // A block cut short keeps what it has.
+    for (std::string& term : record.terms) {
         size_t power = s_power(term);
         strip_char(term, 's');
         if (f.high_order) continue;  // the rest of a high-order function is dropped
@@ -95,10 +86,8 @@ namespace {
 
 void run_stage(Zuz3& z) {
     analyse_filters(z);
-    std::fclose(z.request);
-    z.request = nullptr;
-    if (std::fclose(z.report) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
-    z.report = nullptr;
+    z.request.reset();
+    if (std::fclose(z.report.release()) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
     copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
     std::remove(z.handoff_name.c_str());
     std::fputs("Done\n", stdout);

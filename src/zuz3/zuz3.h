@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
+#include "common/file.h"
 #include "common/values.h"
 #include "report/report.h"
 #include "report/typeset.h"
@@ -21,15 +22,15 @@ struct Zuz3 {
     AlgebraContext ctx{Stage::zuz3};
     std::string handoff_name;     // argv[1]; later the report file
     std::string request_name;     // line 2 of the hand-off file
-    std::FILE* request = nullptr;  // the request file, read
-    std::FILE* report = nullptr;   // the hand-off file, rewritten with the report
+    File request;                  // the request file, read
+    File report;                   // the hand-off file, rewritten with the report
     bool have_values = false;      // values came with the hand-off and are still usable
     ValueTable value_table;        // names with every "s" removed
     std::string title;             // first line of the request, newline kept
     float threshold = 0.0f;
     DenValues num;                 // num_a0, num_a1, num_a2 of the current denominator
 
-    Typeset typeset() const { return Typeset{report, ctx}; }
+    Typeset typeset() const { return Typeset{report.get(), ctx}; }
 };
 
 // One function block of the request file, split by powers of s.

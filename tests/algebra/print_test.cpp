@@ -92,12 +92,3 @@ TEST(AlgebraPrint, PrintTermCarriesTheColumn) {
     EXPECT_EQ(col, 40u);
 }
 
-TEST(AlgebraPrint, WriteLabelled) {
-    auto labelled = [](const std::string& label, const std::string& expr) {
-        return captured([&](std::FILE* out) { write_labelled(rad2, out, label, expr); });
-    };
-    EXPECT_EQ(labelled("Denominator", "+GO-GPI"), "Denominator:\n2\n+GO\n-GPI\n");
-    EXPECT_EQ(labelled("V3/V1", "+0"), "V3/V1:\n1\n+0\n");
-    EXPECT_EQ(labelled("X", "+GO+GO-sC1*G2"), "X:\n3\n+GO\n+GO\n-sC1*G2\n");
-    EXPECT_EQ(labelled("E", ""), "E:\n0\n");
-}

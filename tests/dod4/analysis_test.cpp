@@ -179,13 +179,13 @@ TEST(Dod4Evaluation, WorkedExample) {
     char* buf = nullptr;
     size_t len = 0;
     Dod4 d;
-    d.report = open_memstream(&buf, &len);
+    d.report.reset(open_memstream(&buf, &len));
     d.fo_value = 1000.0;
     d.qo_value = 0.5;
     d.d2_d1 = 1e-6;
     d.d2_d0 = 2e-6;
     numerical_evaluation(d);
-    std::fclose(d.report);
+    d.report.reset();
     EXPECT_EQ(std::string(buf, len), numeric_box + "\nDfo/fo =  0.001\n\nDQo/Qo =      0\n");
     std::free(buf);
 }

@@ -65,9 +65,8 @@ inline Analysis analyse(const tarvel_test::TempDir& dir, const std::vector<std::
     Analysis a;
     a.state.handoff_name = dir.path + "/h";
     a.outcome = tarvel::analyse_errors(a.state);
-    std::fclose(a.state.request);
-    std::fclose(a.state.report);
-    a.state.request = a.state.report = nullptr;
+    a.state.request.reset();
+    a.state.report.reset();
     a.report = dir.read("h");
     tarvel::abort_reset();  // the in-process run registered names for the abort path
     return a;

@@ -91,9 +91,8 @@ TEST(Dod4ReadTerms, TermsKeepTheirSAndMergeOnlyWithTheFlag) {
         dir.write("c.err", request_text({"+sC1*sC2*k1", "-k1*k2*C1", "+sC2*G1", "+G1*G2"}));
         Dod4 d;
         d.merge_flag = flag;
-        d.request = std::fopen((dir.path + "/c.err").c_str(), "r");
+        d.request = tarvel::open_stream(dir.path + "/c.err", "r");
         read_terms(d);
-        std::fclose(d.request);
         const std::vector<std::string> merged = {"+sC1*sC2*k", "-k*k*C1", "+sC2*G1", "+G1*G2"};
         const std::vector<std::string> kept = {"+sC1*sC2*k1", "-k1*k2*C1", "+sC2*G1", "+G1*G2"};
         EXPECT_EQ(d.term_table, flag ? merged : kept);
@@ -107,9 +106,8 @@ TEST(Dod4ReadTerms, LongTermsAreReadWhole) {
     TempDir dir;
     dir.write("c.err", request_text({longterm, "+G1"}));
     Dod4 d;
-    d.request = std::fopen((dir.path + "/c.err").c_str(), "r");
+    d.request = tarvel::open_stream(dir.path + "/c.err", "r");
     read_terms(d);
-    std::fclose(d.request);
     ASSERT_EQ(d.term_table.size(), 2u);
     EXPECT_EQ(d.term_table[0], longterm);
     EXPECT_EQ(d.power_table[0], 2u);

@@ -139,6 +139,21 @@ TEST(Driver, FollowOnDispatch) {
     }
 }
 
+// The follow-on stage's status is the run's: a report stage that took its
+// abort path makes the program end with 1.
+TEST(Driver, FollowOnReturnsTheStageStatus) {
+    tarvel_test::TempDir dir;
+    const std::string h = dir.path + "/h.tmp";
+    auto failing = [](int, char**) { return 1; };
+    dir.write("h.tmp", "1\nx.fun\n");
+    EXPECT_EQ(tarvel::follow_on(h, failing, fake_dod4), 1);
+    dir.write("h.tmp", "2\nx.err\n0\n");
+    EXPECT_EQ(tarvel::follow_on(h, fake_zuz3, failing), 1);
+    EXPECT_EQ(tarvel::follow_on(h, fake_zuz3, fake_dod4), 0);
+    std::remove(h.c_str());
+    EXPECT_EQ(tarvel::follow_on(h, failing, failing), 0);  // no follow-on stage at all
+}
+
 // A hand-off file RAD2 did not rewrite still holds VUV1's layout A: its first
 // word is the matrix file name, its second the indicator. The hand-off file
 // and the file the second word names go; nothing is called.

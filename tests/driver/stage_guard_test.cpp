@@ -1,5 +1,5 @@
 // The frame of every stage entry: whatever ends a stage early prints one
-// message naming the stage, removes the registered files and exits with 1.
+// message naming the stage, removes the registered files and returns 1.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -88,4 +88,26 @@ TEST(StageGuard, NormalEndReturnsAndKeepsTheFiles) {
     EXPECT_TRUE(ran);
     abort_reset();
     EXPECT_EQ(dir.files().size(), 1u);
+}
+
+// A fatal error does not end the process: the guard runs the abort path and
+// hands status 1 back to the stage entry, which returns it to the driver.
+// The registry is emptied, so nothing of this stage is removed twice.
+TEST(StageGuard, FatalReturnsOneToTheCallerAfterTheAbortPath) {
+    TempDir dir;
+    dir.write("half.det", "half written");
+    dir.write("later.fun", "written after the abort");
+    abort_reset();
+    abort_register(0, dir.path + "/half.det");
+    testing::internal::CaptureStdout();
+    const int status = guard_stage(Stage::rad2, [&] { fail("\n\nStop.\n"); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\nStop.\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(dir.files().count("half.det"), 0u);
+    // A second abort finds nothing registered.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(guard_stage(Stage::rad2, [&] { fail(""); }), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dir.files().count("later.fun"), 1u);
+    abort_reset();
 }

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "rad2/data_file.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
+#include "report/request_file.h"
 #include "support/scripted_console.h"
 #include "support/run_tarvel.h"
 
@@ -17,15 +20,14 @@ struct Records {
     explicit Records(const std::string& records, size_t n = 2) : text(records) {
         tarvel::alloc_matrix(r, n);
         r.input_name = "rc.dat";
-        r.input = fmemopen(text.data(), text.size(), "r");
+        r.input.reset(fmemopen(text.data(), text.size(), "r"));
     }
-    ~Records() { std::fclose(r.input); }
 };
 
 TEST(ReadDeterminants, FillsTheSlotsOfTheRecords) {
     Records d("-1 7\n-sC1-G1\n1 3\n-G1\n1 3\n+G2\n");
     tarvel_test::MemoryFile request;
-    d.r.request = request.get();
+    d.r.request = tarvel::borrow_stream(request.get());
     d.r.filter_request = true;
     tarvel_test::ScriptedConsole console("");
     tarvel::read_determinants(d.r);
@@ -40,7 +42,7 @@ TEST(ReadDeterminants, FillsTheSlotsOfTheRecords) {
 TEST(ReadDeterminants, NoRequestNoLabelledRecord) {
     Records d("1 3\n-G1\n");
     tarvel_test::MemoryFile request;
-    d.r.request = request.get();
+    d.r.request = tarvel::borrow_stream(request.get());
     d.r.filter_request = true;  // pending, but the file holds no denominator
     tarvel_test::ScriptedConsole console("");
     tarvel::read_determinants(d.r);
@@ -87,8 +89,8 @@ TEST(RequestFile, HeadSectionsAndEndMarkers) {
     tarvel::open_file(r.request, r.request_name, "w");
     tarvel::open_file(r.side, r.side_name, "w");
     tarvel::write_request_head(r);
-    tarvel::write_labelled(r.ctx, r.request, "Denominator", "+G1");
-    tarvel::write_labelled(r.ctx, r.side, "V1/V2", "+sC1");
+    tarvel::write_request_record(r.ctx, r.request.get(), "Denominator", "+G1");
+    tarvel::write_request_record(r.ctx, r.side.get(), "V1/V2", "+sC1");
     tarvel::close_request(r);
     EXPECT_EQ(dir.read("rc.fun"),
               "RC LOWPASS\n\n0.100000\nDenominator:\n1\n+G1\n.END\nV1/V2:\n1\n+sC1\n.END2\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/stages.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "support/scripted_console.h"
 #include "support/run_tarvel.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/reference.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "support/scripted_console.h"
 
@@ -199,7 +200,7 @@ TEST(CramerDet, NumeratorsExchangeAColumnAndRestoreIt) {
     Matrix y = {{"-G1", "+sC1+G1"}, {"+1", "+0"}};
     auto r = system_of(y, {"+0", "+1"});
     tarvel_test::MemoryFile data;
-    r.data = data.get();
+    r.data = tarvel::borrow_stream(data.get());
 
     EXPECT_EQ(tarvel::cramer_det(r, -1), "-sC1-G1");
     EXPECT_EQ(tarvel::cramer_det(r, 1), "-G1");
@@ -223,8 +224,8 @@ TEST(CramerDet, OneUnknownNumeratorIsTheSource) {
 TEST(CramerDet, DenominatorGoesToAPendingRequest) {
     auto r = system_of({{"+GO-GPI", "+0"}, {"+0", "+1"}}, {"+1", "+0"});
     tarvel_test::MemoryFile request, data;
-    r.request = request.get();
-    r.data = data.get();
+    r.request = tarvel::borrow_stream(request.get());
+    r.data = tarvel::borrow_stream(data.get());
     r.filter_request = true;
     tarvel::cramer_det(r, 0);  // a numerator is never labelled
     EXPECT_EQ(request.text(), "");

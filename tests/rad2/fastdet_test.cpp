@@ -15,6 +15,7 @@
 
 #include "common/fatal.h"
 #include "engine/reference.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "support/run_tarvel.h"
 #include "vuv1/vuv1.h"
@@ -545,9 +546,8 @@ LoadedCircuit load_circuit(const std::string& netlist) {
     r.input_name = "c.mtx";
     r.data_name = dir.path + "/c.dat";
     r.ctx.error_analysis = run.nonideal_flag;
-    r.input = fmemopen(mtx.data(), mtx.size(), "r");
+    r.input.reset(fmemopen(mtx.data(), mtx.size(), "r"));
     tarvel::getdata(r);
-    if (r.data) std::fclose(r.data);
     return {r.Y, r.I, run.nonideal_flag};
 }
 

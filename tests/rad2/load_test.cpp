@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "support/scripted_console.h"
 #include "support/run_tarvel.h"
@@ -29,11 +30,10 @@ void load(Loaded& l, const std::string& text, bool numeric = false) {
     l.r.input_name = "m.mtx";
     l.r.data_name = l.dir.path + "/m.dat";
     l.r.numeric = numeric;
-    l.r.input = fmemopen(l.text.data(), l.text.size(), "r");
+    l.r.input.reset(fmemopen(l.text.data(), l.text.size(), "r"));
     ASSERT_NE(l.r.input, nullptr);
     l.n = tarvel::getdata(l.r);
-    std::fclose(l.r.data);
-    l.r.data = nullptr;
+    l.r.data.reset();
 }
 
 std::string fatal_of(const std::string& text) {

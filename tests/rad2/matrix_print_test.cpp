@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rad2/load.h"
 #include "rad2/rad2.h"
 #include "support/scripted_console.h"
 
@@ -20,7 +21,7 @@ struct Picture {
         r.Y = y;
         r.I = source;
         r.V = names;
-        r.det = det.get();
+        r.det = tarvel::borrow_stream(det.get());
         r.title = "TITLE\n";
     }
     std::string print() {

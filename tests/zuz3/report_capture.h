@@ -43,8 +43,8 @@ inline std::string filter_report(std::string request,
     tarvel::Zuz3 z;
     std::FILE* in = fmemopen(request.data(), request.size(), "r");
     Capture out;
-    z.request = in;
-    z.report = out.f;
+    z.request = tarvel::borrow_stream(in);
+    z.report = tarvel::borrow_stream(out.f);
     z.have_values = have_values;
     z.value_table = std::move(values);
     tarvel::read_head(z);

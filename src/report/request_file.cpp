@@ -1,0 +1,66 @@
+#include "report/request_file.h"
+
+#include "common/textio.h"
+
+namespace tarvel {
+
+namespace {
+
+void put(std::FILE* out, std::string_view s) { std::fwrite(s.data(), 1, s.size(), out); }
+
+}  // namespace
+
+void write_request_head(std::FILE* out, std::string_view title, double threshold) {
+    std::fprintf(out, "%s\n%f\n", std::string(title).c_str(), threshold);
+}
+
+void write_request_record(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
+                          std::string_view expr) {
+    const std::size_t n = count_terms(expr);
+    put(out, label);
+    std::fprintf(out, ":\n%zu\n", n);
+    std::string term;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        pos = getterm(ctx, expr, pos, term);
+        put(out, term);
+        std::fputc('\n', out);
+    }
+}
+
+void end_first_section(std::FILE* out) { std::fputs(".END\n", out); }
+
+void append_second_section(std::FILE* out, std::FILE* side) {
+    std::string line;
+    while (read_text_line(side, line)) put(out, line);
+    std::fputs(".END2\n", out);
+}
+
+RequestHead read_request_head(std::FILE* in) {
+    RequestHead head;
+    std::string line;
+    read_text_line(in, head.title);
+    read_text_line(in, line);
+    if (read_text_line(in, line)) std::sscanf(line.c_str(), "%f", &head.threshold);
+    return head;
+}
+
+RequestRecord read_request_record(std::FILE* in, bool markers) {
+    RequestRecord record;
+    if (!read_text_word(in, record.label)) {
+        record.at_end = true;
+        if (markers) return record;
+    }
+    if (markers && (record.label == ".END" || record.label == ".END2")) {
+        record.marker = true;
+        return record;
+    }
+    if (auto colon = record.label.rfind(':'); colon != std::string::npos) record.label.resize(colon);
+    long n = 0;
+    if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
+    std::string term;
+    for (long i = 0; i < n && read_text_word(in, term); ++i) record.terms.push_back(term);
+    return record;
+}
+
+}  // namespace tarvel
