@@ -6,6 +6,8 @@ need=""
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+# Big integers and multi-precision sums for results too large to write.
+[ -f /usr/include/gmpxx.h ] || need="$need libgmp-dev"
 # The cross-check of solved network functions runs ngspice in batch mode.
 command -v ngspice >/dev/null 2>&1 || need="$need ngspice"
 if [ -n "$need" ]; then
