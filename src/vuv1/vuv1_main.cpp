@@ -8,6 +8,7 @@
 #include "common/fatal.h"
 #include "common/file_handle.h"
 #include "common/handoff.h"
+#include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "vuv1/vuv1.h"
@@ -66,6 +67,10 @@ void run_stage(const std::string& handoff) {
     const Files f = files(handoff);
     std::string text;
     File out = setup(f, text);
+    if (run_notes().wanted) {
+        run_notes().netlist_name = f.netlist;
+        run_notes().netlist_text = text;
+    }
 
     Vuv1 run;
     run.console = stdout;
