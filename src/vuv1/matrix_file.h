@@ -8,6 +8,7 @@
 //   m columns of m entries each (row order), each followed by a blank line
 //   m variable names, "V<index>" padded to two places
 //   count of symbols, then "name value" lines ("%g") and "name NV" lines
+//   [NODES count, then "number name" lines]          named nodes (deck.h)
 #pragma once
 
 #include <string>

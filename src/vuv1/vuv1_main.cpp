@@ -11,6 +11,7 @@
 #include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
+#include "vuv1/deck.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {
@@ -72,9 +73,12 @@ void run_stage(const std::string& handoff) {
         run_notes().netlist_text = text;
     }
 
+    const size_t slash = f.netlist.rfind('/');
+    const Deck deck =
+        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
     Vuv1 run;
     run.console = stdout;
-    const std::string matrix = netlist_to_matrix(text, run);
+    const std::string matrix = netlist_to_matrix(deck.text, run) + node_name_section(deck.names);
 
     const std::string write_fail = "\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n";
     const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out.get()) == matrix.size() &&
