@@ -70,8 +70,7 @@ std::string help_text() {
     return t;
 }
 
-// The old console drew the box in code page 437; these are the same
-// double-line characters in UTF-8, with the same geometry (79 columns).
+// A double-line box in UTF-8, 79 columns wide.
 std::string banner_text() {
     std::string bar;
     for (int i = 0; i < 76; ++i) bar += "\u2550";
