@@ -165,7 +165,6 @@ void kirchhoff_check(const Vuv1& run);
 
 // ---- values and the matrix file (matrix_file.cpp) ---------------------------
 
-double parse_value(std::string_view rest);
 // Enters the symbol buffer's name with the line's value; `keep_rm` keeps an
 // RM name of a current-controlled voltage source as it is.
 void record_value(Vuv1& run, std::string_view rest, bool keep_rm = false);
