@@ -1,7 +1,7 @@
 // The fast determinant engine against expansions written out plainly here:
 // every permutation, products as factor lists, the canonical order built
 // directly from the rules of the expression strings.
-#include "rad2/fastdet.h"
+#include "engine/determinant.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "engine/reference.h"
 #include "rad2/rad2.h"
 #include "support/run_tarvel.h"
 #include "vuv1/vuv1.h"

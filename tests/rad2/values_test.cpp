@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/fatal.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 #include "common/values.h"
 
 using tarvel::ask_value;

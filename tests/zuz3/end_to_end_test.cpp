@@ -5,23 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/report_text.h"
 #include "support/run_tarvel.h"
 
+using tarvel_test::number_after;
 using tarvel_test::run_tarvel;
 using tarvel_test::TempDir;
 
 namespace {
 
 const double pi = 3.14159265358979323846;
-
-// The number that follows `marker` (after the first occurrence of `after`).
-double number_after(const std::string& text, const std::string& after, const std::string& marker) {
-    size_t from = text.find(after);
-    if (from == std::string::npos) return NAN;
-    size_t at = text.find(marker, from);
-    if (at == std::string::npos) return NAN;
-    return std::strtod(text.c_str() + at + marker.size(), nullptr);
-}
 
 // "%6g" keeps six significant digits.
 void expect_close(double got, double want, const char* what) {
