@@ -8,6 +8,7 @@
 #include "common/platform.h"
 #include "engine/expansion.h"
 #include "engine/packed_terms.h"
+#include "engine/reference.h"
 #include "engine/term_lists.h"
 
 namespace tarvel {
@@ -75,6 +76,25 @@ std::size_t default_memory_limit() {
     return std::max<std::size_t>(free_bytes / 4 * 3, std::size_t(256) << 20);
 }
 
+// A term whose body starts with "1" but goes on ("10", "1*G1") is unity
+// inside the reference's products, yet it stands written as it is when every
+// other term of its transversal is unity as well, and which one then stands
+// depends on the order in which the reference multiplies. The memoised
+// expansion cannot follow that order; such matrices (hand-edited files
+// only) take the reference expansion.
+bool has_number_body(const SymMatrix& y) {
+    const AlgebraContext text{Stage::rad2, false};
+    std::string term;
+    for (const auto& row : y)
+        for (const std::string& e : row)
+            for (std::size_t pos = 0; pos < e.size();) {
+                pos = getterm(text, e, pos, term);
+                const std::size_t body = (term[0] == '+' || term[0] == '-') ? 1 : 0;
+                if (term.size() > body + 1 && term[body] == '1') return true;
+            }
+    return false;
+}
+
 }  // namespace
 }  // namespace engine
 
@@ -94,10 +114,9 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
     try {
         if (run.n == 0) {
             out = "+1";
-        } else if (run.n == 1) {
-            // a single entry is only reduced
-            out = y[0][0];
-            reduce(AlgebraContext{Stage::rad2, error_analysis}, out);
+        } else if (run.n == 1 || has_number_body(y)) {
+            // the reference: a single entry is only reduced
+            out = expand_det_reference(AlgebraContext{Stage::rad2, error_analysis}, y);
             if (out != "+0") run.stats.terms = count_terms(out);
             run.stats.characters = out.size();
         } else {

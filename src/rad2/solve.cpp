@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/run_notes.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"
@@ -99,11 +100,22 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     reduce(r.ctx, result->num);
     reduce(r.ctx, result->den);
     write_request_records(r, label, *result);
+    NotedFunction* noted = nullptr;
+    if (run_notes().wanted) {
+        noted = &run_notes().functions.emplace_back();
+        noted->label = label;
+        noted->num = result->num;
+        noted->den = result->den;
+    }
     if (r.threshold != 0.0) {
         result->num = approximate(r.ctx, result->num, r.threshold, r.values);
         result->den = approximate(r.ctx, result->den, r.threshold, r.values);
     }
     cancel_common(r.ctx, result->num, result->den);
+    if (noted) {
+        noted->shown_num = result->num;
+        noted->shown_den = result->den;
+    }
     if (r.det) {
         report_part(r, "Numerator of: ", label, result->num);
         report_part(r, "Denominator of: ", label, result->den);

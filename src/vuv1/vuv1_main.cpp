@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/handoff.h"
+#include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "vuv1/vuv1.h"
@@ -63,6 +64,10 @@ void run_stage(const std::string& handoff) {
     const Files f = files(handoff);
     std::string text;
     FILE* out = setup(f, text);
+    if (run_notes().wanted) {
+        run_notes().netlist_name = f.netlist;
+        run_notes().netlist_text = text;
+    }
 
     vuv1::Vuv1 run;
     run.console = stdout;
