@@ -10,6 +10,9 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 # Poles and zeros of the HTML page come from Eigen's generalized eigensolver.
 [ -f /usr/include/eigen3/Eigen/Dense ] || need="$need libeigen3-dev"
+# SPICE decks' .param expressions are read by muparser.
+[ -f /usr/include/muParser.h ] || need="$need libmuparser-dev"
+command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 if [ "$what" != program ]; then
     [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
     # The cross-check of solved network functions runs ngspice in batch mode.

@@ -47,6 +47,33 @@ bool parse_int(const std::string& word, long& value) {
     return errno == 0 && end == word.c_str() + word.size();
 }
 
+// The optional last section of the matrix file: "NODES <count>", then a
+// number and a name per named node. A file without it is left where it was,
+// so that the data file's determinant records follow as before.
+void read_node_names(Rad2& r) {
+    r.node_names.clear();
+    const long at = std::ftell(r.input);
+    std::string word;
+    if (!rad2_read_word(r.input, word)) return;
+    if (word != "NODES") {
+        std::fseek(r.input, at, SEEK_SET);
+        return;
+    }
+    long count = 0;
+    if (!rad2_read_word(r.input, word) || !parse_int(word, count) || count < 0)
+        fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
+    copy_out(r, "NODES " + std::to_string(count) + "\n");
+    std::string number, name;
+    for (long c = 0; c < count; ++c) {
+        long n = 0;
+        if (!rad2_read_word(r.input, number) || !rad2_read_word(r.input, name)) ends_early(r);
+        if (!parse_int(number, n) || n <= 0)
+            fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
+        copy_out(r, number + " " + name + "\n");
+        r.node_names.emplace_back("V" + std::to_string(n), name);
+    }
+}
+
 }  // namespace
 
 bool rad2_read_line(FILE* in, std::string& line) { return read_text_line(in, line); }
@@ -210,6 +237,7 @@ size_t getdata(Rad2& r) {
                 r.values.push_back({stored, v});
             }
         }
+        read_node_names(r);
     }
 
     flush_data(r);

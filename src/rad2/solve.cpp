@@ -1,5 +1,6 @@
 #include "rad2/solve.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ const char* const rule = "\n************************************************\n\n
 EquationSource make_source(Rad2& r) {
     EquationSource src;
     for (const auto& v : r.V) src.unknowns.push_back(v.empty() ? v : v.substr(1));
+    for (const auto& [unknown, name] : r.node_names) {
+        std::string folded = name;
+        for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        src.node_numbers[folded] = unknown.substr(1);
+    }
     src.has_denominator = [&r] { return r.result[0].has_value(); };
     src.denominator = [&r]() -> const std::string& { return cramer_det(r, -1); };
     src.numerator = [&r](int k) -> const std::string& { return cramer_det(r, k); };
@@ -31,7 +37,11 @@ EquationSource make_source(Rad2& r) {
 
 std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
     std::printf("\nAvailable Unknowns:\n");
-    for (const auto& name : src.unknowns) std::printf("%s ", name.c_str());
+    for (const auto& name : src.unknowns) {
+        std::printf("%s ", name.c_str());
+        for (const auto& [unknown, node] : r.node_names)
+            if (unknown == name) std::printf("(%s) ", node.c_str());
+    }
     if (r.comment.size() > 5)
         std::printf("\n\n%s", r.comment.c_str());
     else

@@ -12,6 +12,7 @@
 #include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
+#include "vuv1/deck.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel {
@@ -69,9 +70,12 @@ void run_stage(const std::string& handoff) {
         run_notes().netlist_text = text;
     }
 
+    const size_t slash = f.netlist.rfind('/');
+    const vuv1::Deck deck =
+        vuv1::read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
     vuv1::Vuv1 run;
     run.console = stdout;
-    const std::string matrix = vuv1::netlist_to_matrix(text, run);
+    const std::string matrix = vuv1::netlist_to_matrix(deck.text, run) + vuv1::node_name_section(deck.names);
 
     const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out) == matrix.size() &&
                          std::fflush(out) == 0;
