@@ -99,15 +99,17 @@ std::string asymptote_text(const numeric::Asymptote& a, bool low) {
 std::string roots_table(const char* what, const std::vector<cplx>& roots) {
     std::string s;
     if (roots.empty()) return format("<p class=\"note\">No finite %s.</p>\n", what);
-    s += "<div class=\"scroll\"><table class=\"roots\"><thead><tr><th class=\"l\">" + std::string(what) +
+    s += "<div class=\"scroll\"><table class=\"roots " + std::string(what) + "\"><thead><tr><th class=\"l\">" + std::string(what) +
          "</th><th>s (rad/s)</th><th>frequency</th><th>Q</th></tr></thead><tbody>\n";
     int k = 0;
     for (cplx r : roots) {
         if (r.imag() < 0) continue;
         const bool pair = r.imag() > 0;
         std::string value = pair ? num(r.real()) + " &#xB1; j" + num(r.imag()) : root_text(r);
-        s += format("<tr><td class=\"l\">%s%d%s</td><td>%s</td><td>%s</td><td>%s</td></tr>\n",
-                    what[0] == 'p' ? "p" : "z", ++k, pair ? " (pair)" : "", value.c_str(),
+        // The whole value rides along for whoever reads the page back.
+        s += format("<tr data-re=\"%.17g\" data-im=\"%.17g\"><td class=\"l\">%s%d%s</td><td>%s</td><td>%s</td>"
+                    "<td>%s</td></tr>\n",
+                    r.real(), r.imag(), what[0] == 'p' ? "p" : "z", ++k, pair ? " (pair)" : "", value.c_str(),
                     escape(hz(numeric::root_hz(r))).c_str(), pair ? num(numeric::root_q(r)).c_str() : "");
     }
     s += "</tbody></table></div>\n";
