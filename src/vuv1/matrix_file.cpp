@@ -6,7 +6,7 @@
 #include "common/fatal.h"
 #include "common/number_text.h"
 #include "common/values.h"
-#include "vuv1/vuv1.h"
+#include "vuv1/matrix_file.h"
 
 namespace tarvel::vuv1 {
 
@@ -28,12 +28,11 @@ void append_nv(Vuv1& run, const std::string& name) {
     run.nv_names.insert(name);
 }
 
-// Resistor symbols are kept as conductances.
-bool resistor_to_conductance(std::string& name, bool keep_rm) {
-    if (name.empty() || (name[0] != 'R' && name[0] != 'r')) return false;
-    if (keep_rm && name.size() > 1 && name[1] == 'M') return false;
+// Resistor symbols are kept as conductances; RM is a transresistance.
+void resistor_to_conductance(std::string& name) {
+    if (name.empty() || (name[0] != 'R' && name[0] != 'r')) return;
+    if (name.size() > 1 && name[1] == 'M') return;
     name[0] = name[0] == 'R' ? 'G' : 'g';
-    return true;
 }
 
 void put_line(std::string& out, const std::string& entry) {
@@ -47,12 +46,10 @@ void put_line(std::string& out, const std::string& entry) {
 
 }  // namespace
 
-void record_value(Vuv1& run, std::string_view rest, bool keep_rm) {
+void record_value(Vuv1& run, const std::string& name, std::string_view rest, bool reciprocal) {
     double v = read_number(rest);
-    std::string name = run.symbol.substr(1);
-    const bool conductance = resistor_to_conductance(name, keep_rm);
     if (v != 0) {
-        if (conductance) v = 1 / v;
+        if (reciprocal) v = 1 / v;
         if (!in_values(run, name)) append_value(run, name, v);
     } else if (!in_nv(run, name)) {
         append_nv(run, name);
@@ -68,7 +65,7 @@ void collect_symbols(Vuv1& run, std::string_view entry) {
         if (term == "+0" || term == "-0" || term == "+1" || term == "-1") continue;
         std::string name(term.substr(1));
         if (name.empty()) continue;
-        resistor_to_conductance(name, true);
+        resistor_to_conductance(name);
         if (!in_values(run, name) && !in_nv(run, name)) append_nv(run, name);
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/values.h"
+#include "vuv1/matrix_file.h"
 #include "vuv1/mtx_solve.h"
 
 using namespace vuv1_test;
@@ -20,19 +21,20 @@ Vuv1 first_pass(const std::string& netlist) {
 
 TEST(Vuv1Netlist, ReadToken) {
     Vuv1 run;
+    std::string token;
     load_netlist(run, "r1 -r2 +c3 .End .end x");
-    EXPECT_FALSE(read_token(run));
-    EXPECT_EQ(run.symbol, "+R1");
-    EXPECT_FALSE(read_token(run));
-    EXPECT_EQ(run.symbol, "-R2");
-    EXPECT_FALSE(read_token(run));
-    EXPECT_EQ(run.symbol, "+C3");
-    EXPECT_FALSE(read_token(run));  // mixed case is no end line
-    EXPECT_EQ(run.symbol, "+.END");
-    EXPECT_TRUE(read_token(run));
+    EXPECT_FALSE(read_token(run, token));
+    EXPECT_EQ(token, "+R1");
+    EXPECT_FALSE(read_token(run, token));
+    EXPECT_EQ(token, "-R2");
+    EXPECT_FALSE(read_token(run, token));
+    EXPECT_EQ(token, "+C3");
+    EXPECT_FALSE(read_token(run, token));  // mixed case is no end line
+    EXPECT_EQ(token, "+.END");
+    EXPECT_TRUE(read_token(run, token));
     // The end of the text ends the netlist too.
     load_netlist(run, "  \n ");
-    EXPECT_TRUE(read_token(run));
+    EXPECT_TRUE(read_token(run, token));
 }
 
 TEST(Vuv1Netlist, HasAc) {
