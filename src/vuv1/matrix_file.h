@@ -7,7 +7,8 @@
 //   m source entries, one per row, then a blank line
 //   m columns of m entries each (row order), each followed by a blank line
 //   m variable names, "V<index>" padded to two places
-//   count of symbols, then "name value" lines ("%g") and "name NV" lines
+//   count of symbols, then "name value" lines (value_text: the fewest digits
+//   that read back exactly) and "name NV" lines
 //   [NODES count, then "number name" lines]          named nodes (deck.h)
 #pragma once
 
@@ -17,8 +18,6 @@
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {
-
-double parse_value(std::string_view rest);
 
 // Enters symbol `name` (without sign) with the line's value, or as one
 // without value; `reciprocal` stores 1/value (a resistor's conductance).
