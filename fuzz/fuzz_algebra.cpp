@@ -5,6 +5,7 @@
 // (RAD2, RAD2 with truncation in k, ZUZ3, DOD4). The rest is two operands
 // separated by a newline.
 #include "algebra/algebra.h"
+#include "report/request_file.h"
 #include "common/fatal.h"
 #include "fuzz_support.h"
 
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             default: {
-                write_labelled(ctx, out, "F", a);
+                write_request_record(ctx, out, "F", a);
                 std::string t = a;
                 sortterm(ctx, t);
                 divide_out(ctx, b, a);

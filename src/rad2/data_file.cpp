@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
+#include "common/number_text.h"
 #include "common/textio.h"
 #include "report/request_file.h"
 
@@ -55,7 +56,7 @@ void data_value(Rad2& r, const std::string& name, const std::string& value_text)
 }
 
 void data_value(Rad2& r, const std::string& name, double value) {
-    if (r.data) std::fprintf(r.data.get(), "%s %g\n", name.c_str(), value);
+    if (r.data) std::fprintf(r.data.get(), "%s %s\n", name.c_str(), value_text(value).c_str());
 }
 
 void data_record(Rad2& r, int k, const std::string& det) {

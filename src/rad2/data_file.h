@@ -9,6 +9,8 @@
 //                         each column of Y
 //   count "\n"            then "name value\n" per value ("NV": not given, asked
 //                         for in a numeric run and written with its answer)
+//   node names            "NODES " count "\n" then "number name\n" per node,
+//                         when the matrix file has them
 //   records               k " " length "\n" expression "\n"; k = -1 for the
 //                         circuit determinant, else the numerator of unknown
 //                         k (0-based); length is the expression's byte count

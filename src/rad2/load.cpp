@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
+#include "common/number_text.h"
 #include "common/textio.h"
 #include "rad2/data_file.h"
 #include "rad2/load.h"
@@ -40,6 +41,34 @@ bool parse_int(const std::string& word, long& value) {
     errno = 0;
     value = std::strtol(word.c_str(), &end, 10);
     return errno == 0 && end == word.c_str() + word.size();
+}
+
+// The optional last section of the matrix file: "NODES <count>", then a
+// number and a name per named node. A file without it is left where it was,
+// so that the data file's determinant records follow as before.
+void read_node_names(Rad2& r) {
+    r.node_names.clear();
+    std::FILE* in = r.input.get();
+    const long at = std::ftell(in);
+    std::string word;
+    if (!read_text_word(in, word)) return;
+    if (word != "NODES") {
+        std::fseek(in, at, SEEK_SET);
+        return;
+    }
+    long count = 0;
+    if (!read_text_word(in, word) || !parse_int(word, count) || count < 0)
+        fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
+    data_copy_line(r, "NODES " + std::to_string(count) + "\n");
+    std::string number, name;
+    for (long c = 0; c < count; ++c) {
+        long n = 0;
+        if (!read_text_word(in, number) || !read_text_word(in, name)) ends_early(r);
+        if (!parse_int(number, n) || n <= 0)
+            fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
+        data_copy_line(r, number + " " + name + "\n");
+        r.node_names.emplace_back("V" + std::to_string(n), name);
+    }
 }
 
 }  // namespace
@@ -182,6 +211,7 @@ size_t getdata(Rad2& r) {
                 r.values.push_back({stored, v});
             }
         }
+        read_node_names(r);
     }
 
     flush_data(r);

@@ -11,6 +11,8 @@
 //   n unknowns         V1 .. Vn as named in the netlist
 //   count              optional; then count pairs "name value", the value a
 //                      number or NV (asked for in a numeric run)
+//   "NODES" count      optional, after the values; then count pairs
+//                      "number name" naming nodes of the netlist
 //
 // Words are separated by any white space; VUV1 puts each on a line of its
 // own with an empty line after the sources and after each column. Entries

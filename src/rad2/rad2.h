@@ -66,6 +66,8 @@ struct Rad2 {
     ValueTable values;
     std::string title;    // first line not starting with "*", with its newline
     std::string comment;  // first "*" line, with its newline; empty without one
+    // Named nodes of a SPICE deck: the unknown (V5) and the node's name (out).
+    std::vector<std::pair<std::string, std::string>> node_names;
 
     bool request_pending() const { return filter_request || ctx.error_analysis; }
 };

@@ -136,7 +136,7 @@ TEST(AlgebraReduce, TermLengthLimit) {
               "\n\nOut of memory. (DOD4 : reduce)\n");
 }
 
-// Strings far beyond the old 64K limit reduce, and cancellation meets terms
+// Strings far beyond 64K reduce, and cancellation meets terms
 // that stand far apart in the input.
 TEST(AlgebraReduce, LongStringsBeyondSixteenBits) {
     std::string s;

@@ -178,7 +178,7 @@ TEST(Getdata, EntryTokens) {
 }
 
 TEST(Getdata, LongTokensAreKeptWhole) {
-    // Entries of any length: the old 199-character buffer would cut this one.
+    // Entries of any length: a fixed 199-character buffer would cut this one.
     std::string entry;
     for (int i = 0; i < 300; ++i) entry += "+G" + std::to_string(i);
     Loaded l;
