@@ -44,7 +44,7 @@ void append_product(std::string_view t, std::string_view u, std::string& out) {
 }  // namespace
 
 std::size_t default_expression_limit() {
-    return std::max<std::size_t>(memory_budget() / 3, std::size_t{256} << 20);
+    return std::max<std::size_t>(run_memory_budget() / 3, std::size_t{256} << 20);
 }
 
 void term_product(std::string_view t, std::string_view u, std::string& out) {

@@ -108,7 +108,7 @@ std::size_t available_memory() {
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
 }
 
-std::size_t memory_budget() {
+std::size_t run_memory_budget() {
     static const std::size_t budget = available_memory();
     return budget;
 }

@@ -29,7 +29,7 @@ std::size_t available_memory();
 // at the first call, taken once so that every limit derived from it (the
 // algebra's longest product, the determinant engine's working set) agrees
 // for the whole run.
-std::size_t memory_budget();
+std::size_t run_memory_budget();
 
 // ---- Abort path ----------------------------------------------------------
 // Each stage registers the names its abort path removes. They are kept in
