@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "common/values.h"
 #include "vuv1/elements.h"
 #include "vuv1/matrix_file.h"
 #include "vuv1/vuv1.h"
@@ -77,7 +78,7 @@ void check_symbol_owners(Vuv1& run, std::map<std::string, SymbolOwner>& owners,
                          std::set<std::string>& warned, const Line& line) {
     const ElementKind& k = *line.kind;
     if (k.symbols_refer) return;
-    const double value = k.value == Value::none ? 0 : parse_value(line.rest);
+    const double value = k.value == Value::none ? 0 : read_number(line.rest);
     for (const std::string& symbol : k.symbols(line)) {
         const std::string key = symbol_key(symbol);
         const auto [it, first] = owners.try_emplace(key, SymbolOwner{line.name, value});
