@@ -279,6 +279,7 @@ private:
     std::string node_number(const std::string& name);
     std::string braces(const std::string& rest, const Scope& scope, const Line& line);
     void emit(const Line& line, Scope& scope);
+    void put(const std::string& text, const Line& origin);
     void emit_x(const Line& line, const std::vector<Word>& words, Scope& scope);
     std::set<std::string> sensed_names(const std::vector<Line>& lines, const std::string& suffix);
 
@@ -291,6 +292,7 @@ private:
     std::vector<NodeName> names_;
     long next_number_ = 1;
     std::string out_;
+    std::vector<std::string> origins_;
     bool in_control_ = false;
 };
 
@@ -497,6 +499,12 @@ void DeckReader::emit_x(const Line& line, const std::vector<Word>& words, Scope&
     for (const Line& body : d.body) emit(body, inner);
 }
 
+void DeckReader::put(const std::string& text, const Line& origin) {
+    out_ += text;
+    out_ += '\n';
+    origins_.push_back(origin.where + ": " + origin.text);
+}
+
 void DeckReader::emit(const Line& line, Scope& scope) {
     const auto words = words_of(line.text);
     if (words.empty()) return;
@@ -530,11 +538,7 @@ void DeckReader::emit(const Line& line, Scope& scope) {
     if (n == 0 || words.size() < 1 + needed) {
         // Kinds the program leaves out, and lines too short for the
         // terminals message of the first pass: as they stand.
-        if (scope.top) {
-            out_ += line.text + "\n";
-        } else {
-            out_ += sign + name + scope.element_suffix + line.text.substr(words[0].end) + "\n";
-        }
+        put(scope.top ? line.text : sign + name + scope.element_suffix + line.text.substr(words[0].end), line);
         return;
     }
     bool changed = !scope.top;
@@ -559,7 +563,7 @@ void DeckReader::emit(const Line& line, Scope& scope) {
     const std::string tail = line.text.substr(words[needed].end);
     const std::string rest = braces(tail, scope, line);
     changed |= rest != tail;
-    out_ += changed ? sign + renamed + fields + rest + "\n" : line.text + "\n";
+    put(changed ? sign + renamed + fields + rest : line.text, line);
 }
 
 Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
@@ -600,14 +604,15 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
 
     top.sensed = sensed_names(top_, "");
     out_ = title_;
+    origins_.push_back("Line 1: " + title_.substr(0, title_.find('\n')));
     for (const Line& line : top_) {
         if (line.is_end) {
-            out_ += line.text + "\n";
+            put(line.text, line);
             break;
         }
         emit(line, top);
     }
-    return {std::move(out_), std::move(names_)};
+    return {std::move(out_), std::move(names_), std::move(origins_)};
 }
 
 }  // namespace
@@ -625,6 +630,26 @@ bool read_include_file(const std::string& path, std::string& text) {
 Deck read_deck(std::string_view netlist, const std::string& directory, const IncludeReader& reader) {
     DeckReader deck(reader);
     return deck.run(netlist, directory);
+}
+
+std::string refused_line(const Deck& deck, size_t pos, std::string_view symbol, std::string_view message) {
+    if (message.find(": getnodes)") == std::string_view::npos && message.find(": getvsc)") == std::string_view::npos)
+        return "";
+    const std::string wanted = upper(unsigned_name(std::string(symbol)));
+    // The start of every line, then back from the line holding `pos` to the
+    // one that begins with the element's name.
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < deck.text.size(); ++i)
+        if (deck.text[i] == '\n' && i + 1 < deck.text.size()) starts.push_back(i + 1);
+    size_t line = starts.size();
+    while (line > 0 && starts[line - 1] > pos) --line;
+    for (; line > 1; --line) {
+        const size_t start = starts[line - 1];
+        const std::string word = first_word(std::string_view(deck.text).substr(start, deck.text.find('\n', start) - start));
+        if (upper(unsigned_name(word)) == wanted && line - 1 < deck.origins.size())
+            return deck.origins[line - 1] + "\n";
+    }
+    return "";
 }
 
 std::string node_name_section(const std::vector<NodeName>& names) {

@@ -75,7 +75,12 @@ void run_stage(const std::string& handoff) {
         vuv1::read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
     vuv1::Vuv1 run;
     run.console = stdout;
-    const std::string matrix = vuv1::netlist_to_matrix(deck.text, run) + vuv1::node_name_section(deck.names);
+    std::string matrix;
+    try {
+        matrix = vuv1::netlist_to_matrix(deck.text, run) + vuv1::node_name_section(deck.names);
+    } catch (const Fatal& f) {
+        throw Fatal(f.message + vuv1::refused_line(deck, run.pos, run.symbol, f.message));
+    }
 
     const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out) == matrix.size() &&
                          std::fflush(out) == 0;
