@@ -22,6 +22,9 @@ namespace {
 // that holds an instance of itself, stops here instead of without end.
 constexpr int max_include_depth = 16;
 constexpr int max_subckt_depth = 64;
+// Instances multiply: ten of a subcircuit that holds ten of another, ten
+// deep, are 1e10 elements. Far fewer are already beyond a symbolic analysis.
+constexpr long max_expanded_elements = 10000;
 
 using Params = std::map<std::string, double>;  // names in lower case
 
@@ -293,6 +296,7 @@ private:
     long next_number_ = 1;
     std::string out_;
     std::vector<std::string> origins_;
+    long expanded_ = 0;  // element lines written from subcircuits
     bool in_control_ = false;
 };
 
@@ -517,6 +521,8 @@ void DeckReader::emit(const Line& line, Scope& scope) {
             define_params(param_words(line.text.substr(words[0].end)), scope.params, line);
         return;
     }
+    if (!scope.top && ++expanded_ > max_expanded_elements)
+        refuse("Subcircuits expand to more than " + std::to_string(max_expanded_elements) + " elements", line);
     const std::string name = unsigned_name(first);
     const std::string sign = first.substr(0, first.size() - name.size());
     const std::string folded = upper(name);
