@@ -20,6 +20,7 @@ if [ "$what" != program ]; then
     # The tests of the HTML page load it in a headless browser and check it with tidy.
     command -v chromium >/dev/null 2>&1 || need="$need chromium"
     command -v tidy >/dev/null 2>&1 || need="$need tidy"
+    [ -f /usr/include/zlib.h ] || need="$need zlib1g-dev"
 fi
 if [ -n "$need" ]; then
     SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"

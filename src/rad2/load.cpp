@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/fatal.h"
+#include "common/number_text.h"
 #include "common/textio.h"
 #include "rad2/rad2.h"
 
@@ -224,7 +225,7 @@ size_t getdata(Rad2& r) {
             if (value == "NV") {
                 if (r.numeric) {
                     double v = ask_value(name, Stage::rad2);
-                    if (r.data) std::fprintf(r.data, "%s %g\n", name.c_str(), v);
+                    if (r.data) std::fprintf(r.data, "%s %s\n", name.c_str(), value_text(v).c_str());
                     r.values.push_back({stored, v});
                 } else if (r.data) {
                     std::fprintf(r.data, "%s NV\n", name.c_str());
