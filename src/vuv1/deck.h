@@ -50,10 +50,10 @@ bool read_include_file(const std::string& path, std::string& text);
 Deck read_deck(std::string_view netlist, const std::string& directory,
                const IncludeReader& reader = read_include_file);
 
-// For a refusal of the passes over deck.text about the element `symbol`
-// (signed and folded, as the passes hold it) read before `pos`: the line it
-// came from, "Line 7: R1 in\n"; "" for a message about no single line.
-std::string refused_line(const Deck& deck, size_t pos, std::string_view symbol, std::string_view message);
+// For a refusal of the passes over deck.text about the element they were
+// reading when they stopped at `pos`: the line it came from,
+// "Line 7: R1 in\n"; "" for a message about no single line.
+std::string refused_line(const Deck& deck, size_t pos, std::string_view message);
 
 // The optional last section of the matrix file: "NODES <count>" and a line
 // "<number> <name>" per named node; empty when the deck names no node.

@@ -82,7 +82,7 @@ void run_stage(const std::string& handoff) {
     try {
         matrix = netlist_to_matrix(deck.text, run) + node_name_section(deck.names);
     } catch (const Fatal& f) {
-        throw Fatal(f.message + refused_line(deck, run.pos, run.symbol, f.message));
+        throw Fatal(f.message + refused_line(deck, run.pos, f.message));
     }
 
     const std::string write_fail = "\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n";
