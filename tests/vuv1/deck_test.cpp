@@ -64,7 +64,7 @@ TEST(SpiceDeck, NumberedNetlistsReadAsBefore) {
         "CONTROLLED\nV1 1 0 AC 1\nR1 1 2 1k\nVSC1 2 3 0\nC1 3 0 100n\nF1 0 4 VSC1 10\nR2 4 0 1k\n"
         "H1 5 0 VSC1 500\nR3 5 0 1k\nE1 6 0 4 0 2\nR4 6 0 1k\nG1 0 7 6 0 1m\nR5 7 0 1k\n.END\n",
         "AMPS\nV1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 10k\nXOA1 0 2 3\nXNOA2 0 3 4\nR3 4 0 1k\n"
-        "QL1 4 5 0\nMH1 5 4 0 0\nI1 0 5 dc 1\nD1 5 0\nXFMR1 5 0 6 0\nR6 6 0 1\n.END\n",
+        "QL1 4 5 0\nMH2 5 4 0 0\nI1 0 5 dc 1\nD1 5 0\nXFMR1 5 0 6 0\nR6 6 0 1\n.END\n",
         "NO END LINE\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1n",
     };
     for (const char* netlist : netlists) {
