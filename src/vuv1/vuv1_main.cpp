@@ -89,7 +89,7 @@ void run_stage(const std::string& handoff) {
 
     const size_t slash = f.netlist.rfind('/');
     const Deck deck =
-        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
+        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash));
     Vuv1 run;
     run.console = stdout;
     run.limits = machine_limits(f.matrix);
@@ -99,7 +99,12 @@ void run_stage(const std::string& handoff) {
     const Sink put = [&](std::string_view s) {
         if (std::fwrite(s.data(), 1, s.size(), out.get()) != s.size()) fail(write_fail);
     };
-    netlist_to_matrix(deck.text, run, put);
+    try {
+        netlist_to_matrix(deck.text, run, put);
+    } catch (const Fatal& e) {
+        // A refused element is shown with the line it came from.
+        throw Fatal(e.message + refused_line(deck, run.pos, e.message));
+    }
     put(node_name_section(deck.names));
     if (std::fflush(out.get()) != 0) fail(write_fail);
 

@@ -189,3 +189,20 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
     };
     for (const auto& [netlist, message] : cases) EXPECT_EQ(refusal(netlist, files), message) << netlist;
 }
+
+// Instances multiply: 20 * 20 * 20 instances of two resistors are refused
+// before they are written out, 20 * 20 of them are not.
+TEST(SpiceDeck, ExpansionIsBounded) {
+    auto nest = [](int levels) {
+        std::string deck = "T\nX1 1 0 s0\n";
+        for (int level = 0; level < levels; ++level) {
+            deck += ".subckt s" + std::to_string(level) + " p q\n";
+            for (int i = 1; i <= 20; ++i)
+                deck += "X" + std::to_string(i) + " p q s" + std::to_string(level + 1) + "\n";
+            deck += ".ends\n";
+        }
+        return deck + ".subckt s" + std::to_string(levels) + " p q\nR1 p q 1\nR2 p q 1\n.ends\n.end\n";
+    };
+    EXPECT_EQ(refusal(nest(2)), "(accepted)");
+    EXPECT_EQ(refusal(nest(3)).rfind("\n\nSubcircuits expand to more than 10000 elements (VUV1 : deck)\nLine ", 0), 0u);
+}
