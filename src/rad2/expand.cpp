@@ -3,6 +3,7 @@
 
 #include "common/fatal.h"
 #include "engine/determinant.h"
+#include "engine/graph.h"
 #include "rad2/data_file.h"
 #include "rad2/rad2.h"
 #include "report/request_file.h"
@@ -27,6 +28,16 @@ const std::string& cramer_det(Rad2& r, int k) {
         ~ColumnSwap() { run(); }
     } swapped{r, k};
     swapped.run();
+    // The size comes from the expansion graph before anything is expanded.
+    std::string too_large;
+    if (const DeterminantGraph graph(r.Y, r.ctx.error_analysis); graph.usable()) {
+        const DeterminantSize size = graph.size();
+        if (too_large_to_write(size))
+            too_large = (k < 0 ? std::string("The denominator") : "The numerator of " + r.V[k].substr(1)) + " has " +
+                        rough_count(size.products) + " products (about " + rough_count(size.characters, 1) +
+                        " characters); too large to write.";
+    }
+    if (!too_large.empty()) throw ResultTooLarge{too_large};
     std::string det = fast_determinant(r.Y, r.ctx.error_analysis);
 
     data_record(r, k, det);

@@ -75,10 +75,16 @@ struct Rad2 {
 // ---- loading: the matrix file reader and its layout (load.h)
 
 // ---- Cramer's rule (expand.cpp)
+// A Cramer determinant whose flat text would not fit the memory budget is
+// not expanded; the message gives its size in one line.
+struct ResultTooLarge {
+    std::string message;
+};
 // Slot k + 1 of the result table (k = -1: the circuit determinant), formed on
 // first use: column k is exchanged with the source vector for the expansion
 // and restored; the record goes to the data file, and the determinant to the
-// request file when a request is pending.
+// request file when a request is pending. Throws ResultTooLarge (nothing
+// written, the slot left empty) when the result is too large to write.
 const std::string& cramer_det(Rad2& r, int k);
 
 // ---- dialogue (dialogue.cpp)

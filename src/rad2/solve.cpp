@@ -115,7 +115,19 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     const std::string label = equation;
     std::string text = equation;
     EvalState state{r.ctx, src, {}};
-    auto result = evaluate_equation(text, EvalMode::compute, state);
+    std::optional<Rational> result;
+    try {
+        result = evaluate_equation(text, EvalMode::compute, state);
+    } catch (const ResultTooLarge& big) {
+        // the run goes on with the next equation; nothing of this one is written
+        if (r.det) {
+            std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
+            std::fprintf(r.det.get(), "\t%s\n", big.message.c_str());
+            write_rule(r.det.get());
+        }
+        std::printf("%s\n", big.message.c_str());
+        return;
+    }
     if (!result) {
         std::printf("\nError : %s", label.c_str());
         std::printf("Done...Error\n");
@@ -167,8 +179,12 @@ void solve_dialogue(Rad2& r) {
     if (!r.result[0]) {
         std::printf("\nProcessing: Denominator...");
         std::fflush(stdout);
-        cramer_det(r, -1);
-        std::printf("Done\n");
+        try {
+            cramer_det(r, -1);
+            std::printf("Done\n");
+        } catch (const ResultTooLarge& big) {
+            std::printf("%s\n", big.message.c_str());
+        }
     }
     for (const auto& equation : equations) process_equation(r, src, equation);
     std::fflush(stdout);
