@@ -13,6 +13,7 @@
 #include "common/fatal.h"
 #include "common/handoff.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "rad2/rad2.h"
@@ -35,7 +36,10 @@ void form_denominator(Rad2& r) {
     if (r.result[0]) return;
     std::fputs("\nProcessing: Denominator...", stdout);
     std::fflush(stdout);
-    cramer_det(r, -1);
+    {
+        ProgressStep step;
+        cramer_det(r, -1);
+    }
     std::fputs("Done\n", stdout);
 }
 

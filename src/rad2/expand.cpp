@@ -157,7 +157,10 @@ const std::string& cramer_det(Rad2& r, int k) {
     }
 
     if (r.data) {
-        std::fprintf(r.data, "%d %zu\n%s\n", k, det.size(), det.c_str());
+        // The text goes out in one piece, not through the formatter.
+        std::fprintf(r.data, "%d %zu\n", k, det.size());
+        std::fwrite(det.data(), 1, det.size(), r.data);
+        std::fputc('\n', r.data);
         flush_data(r);
     }
     if (k == -1 && r.request_pending() && r.request)

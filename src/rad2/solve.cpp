@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/progress.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"
@@ -66,20 +67,22 @@ void write_request_records(Rad2& r, const std::string& label, const Rational& re
     }
 }
 
-void report_part(Rad2& r, const char* heading, const std::string& label, std::string& expr) {
+void report_part(Rad2& r, const char* heading, const std::string& label, const std::string& expr) {
     std::fprintf(r.det, "%s%s\n", heading, label.c_str());
-    sort_terms(r.ctx, r.det, expr, r.sort_by_variable, r.sort_variable);
-    if (r.numeric && expr.find('k') == std::string::npos) print_numeric(r.det, expr, r.values);
+    const bool numeric = r.numeric && expr.find('k') == std::string::npos;
+    report_sorted(r.ctx, r.det, expr, r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 
 void process_equation(Rad2& r, EquationSource& src, const std::string& equation) {
     std::printf("\nProcessing: %s...", equation.c_str());
     std::fflush(stdout);
+    ProgressStep step;
     const std::string label = equation;
     std::string text = equation;
     EvalState state{r.ctx, src, {}};
     auto result = evaluate_equation(text, EvalMode::compute, state);
     if (!result) {
+        step.finish();
         std::printf("\nError : %s", label.c_str());
         std::printf("Done...Error\n");
         return;
@@ -90,24 +93,27 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
             std::fprintf(r.det, "\t%s\n", state.message.c_str());
             std::fputs(rule, r.det);
         }
+        step.finish();
         std::printf("Done...Error\n");
         return;
     }
     // Products and sums of the rational operations may come back unreduced;
     // the canonical text is what the request records and the approximation
-    // must see, so that terms that cancel never get judged one by one.
+    // must see, so that terms that cancel never get judged one by one. A
+    // result already canonical (an unknown alone) is only recognised.
     reduce(r.ctx, result->num);
     reduce(r.ctx, result->den);
     write_request_records(r, label, *result);
     if (r.threshold != 0.0) {
-        result->num = approximate(r.ctx, result->num, r.threshold, r.values);
-        result->den = approximate(r.ctx, result->den, r.threshold, r.values);
+        approximate_in_place(r.ctx, result->num, r.threshold, r.values);
+        approximate_in_place(r.ctx, result->den, r.threshold, r.values);
     }
-    cancel_common(r.ctx, result->num, result->den);
+    cancel_common(r.ctx, result->num, result->den, true);
     if (r.det) {
         report_part(r, "Numerator of: ", label, result->num);
         report_part(r, "Denominator of: ", label, result->den);
     }
+    step.finish();
     std::printf("Done\n");
 }
 
@@ -119,7 +125,9 @@ void solve_dialogue(Rad2& r) {
     if (!r.result[0]) {
         std::printf("\nProcessing: Denominator...");
         std::fflush(stdout);
+        ProgressStep step;
         cramer_det(r, -1);
+        step.finish();
         std::printf("Done\n");
     }
     for (const auto& equation : equations) process_equation(r, src, equation);
