@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "rad2/fastdet.h"
+#include "engine/determinant.h"
+#include "engine/reference.h"
 #include "rad2/rad2.h"
 #include "vuv1/vuv1.h"
 

@@ -1,11 +1,9 @@
-// Numbers with a scale suffix: the value answers of RAD2, ZUZ3 and DOD4
-// (read_number) and the element values of the netlist (parse_value).
+// Numbers with a scale suffix: the value answers of RAD2, ZUZ3 and DOD4 and
+// the element values of the netlist share one reader.
 #include <cmath>
 
-#include "common/fatal.h"
 #include "fuzz_support.h"
 #include "common/values.h"
-#include "vuv1/vuv1.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quiet_console();
@@ -14,12 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = fuzz::as_text(data, size);
-    volatile double a = tarvel::read_number(text);
-    (void)a;
-    try {
-        volatile double b = tarvel::vuv1::parse_value(text);
-        (void)b;
-    } catch (const tarvel::Fatal&) {
-    }
+    const tarvel::NumberReading reading = tarvel::read_number_reading(text);
+    volatile size_t n = tarvel::reading_notice(text, reading).size();
+    (void)n;
     return 0;
 }

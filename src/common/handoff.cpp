@@ -1,4 +1,5 @@
 #include "common/handoff.h"
+#include "common/number_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,9 +55,10 @@ bool handoff_append_values(const std::string& path, const std::vector<NamedValue
     std::snprintf(buf, sizeof buf, "%d\n", static_cast<int>(values.size()));
     text += buf;
     for (const auto& v : values) {
-        std::snprintf(buf, sizeof buf, " %g\n", v.value);
         text += v.name;
-        text += buf;
+        text += ' ';
+        text += value_text(v.value);
+        text += '\n';
     }
     return write_text(path, "a", text);
 }

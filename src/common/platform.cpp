@@ -52,8 +52,8 @@ void clear_screen() {
     }
 }
 
-// The old program piped the help file through "more"; here it is paged a
-// screenful at a time, and only when a person is watching.
+// The help file is paged a screenful at a time, and only when a person is
+// watching; a scripted run gets it whole.
 void show_help() {
     FILE* help = std::fopen("helpfile", "r");
     if (!help) {

@@ -1,6 +1,5 @@
-// The small platform layer: what the old target got from its command
-// processor and C library (screen clearing, paging the help file, temporary
-// names) and the abort machinery that every stage shares.
+// The small platform layer: screen clearing, paging the help file,
+// temporary names, free memory, and the abort machinery every stage shares.
 #pragma once
 
 #include <cstddef>

@@ -4,37 +4,114 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/console.h"
 
 namespace tarvel {
 
-double read_number(std::string_view text) {
-    // sscanf needs a terminated string; the suffix characters must follow the
-    // number directly (%c does not skip blanks), so "10 k" stays 10.
-    std::string buf(text);
-    double number = 0.0;
-    char c[3] = {'\0', '\0', '\0'};
-    int items = std::sscanf(buf.c_str(), "%lf%c%c%c", &number, &c[0], &c[1], &c[2]);
-    if (items < 2) return items == 1 ? number : 0.0;
-    for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    double factor = 1.0;
-    switch (c[0]) {
-        case 't': factor = 1e12; break;
-        case 'g': factor = 1e9; break;
+namespace {
+
+// The decimal exponent of a suffix; 0 for "mil" and for no suffix. `length`
+// is how many characters the suffix takes.
+int suffix_exponent(std::string_view rest, size_t& length, bool& mil) {
+    auto at = [&](size_t i) {
+        return i < rest.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i]))) : '\0';
+    };
+    length = 1;
+    mil = false;
+    switch (at(0)) {
+        case 't': return 12;
+        case 'g': return 9;
         case 'm':
-            if (c[1] == 'e' && c[2] == 'g') factor = 1e6;
-            else if (c[1] == 'i' && c[2] == 'l') factor = 2.54e-5;
-            else factor = 1e-3;
-            break;
-        case 'k': factor = 1e3; break;
-        case 'u': factor = 1e-6; break;
-        case 'n': factor = 1e-9; break;
-        case 'p': factor = 1e-12; break;
-        case 'f': factor = 1e-15; break;
-        default: break;
+            if (at(1) == 'e' && at(2) == 'g') {
+                length = 3;
+                return 6;
+            }
+            if (at(1) == 'i' && at(2) == 'l') {
+                length = 3;
+                mil = true;
+                return 0;
+            }
+            return -3;
+        case 'k': return 3;
+        case 'u': return -6;
+        case 'n': return -9;
+        case 'p': return -12;
+        case 'f': return -15;
+        default: length = 0; return 0;
     }
-    return number * factor;
+}
+
+// The number `digits` (a plain decimal, as strtod took it) times 10^shift,
+// read as one decimal so that no rounding of a product comes in; nullopt
+// for forms that are no plain decimal (hexadecimal, inf, nan).
+bool shifted_decimal(std::string_view digits, int shift, double& out) {
+    size_t e = digits.find_first_of("eE");
+    std::string_view mantissa = digits.substr(0, e);
+    if (mantissa.find_first_not_of("+-.0123456789") != std::string_view::npos) return false;
+    long exponent = shift;
+    if (e != std::string_view::npos) {
+        std::string tail(digits.substr(e + 1));
+        char* end = nullptr;
+        exponent += std::strtol(tail.c_str(), &end, 10);
+        if (*end != '\0') return false;
+    }
+    std::string text(mantissa);
+    text += 'e';
+    text += std::to_string(exponent);
+    out = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+    size_t b = text.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    size_t e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+NumberReading read_number_reading(std::string_view text) {
+    NumberReading reading;
+    const std::string buf(text);
+    const char* start = buf.c_str();
+    char* end = nullptr;
+    const double number = std::strtod(start, &end);
+    if (end == start) {
+        reading.ignored = trimmed(text);
+        return reading;
+    }
+    const size_t used = static_cast<size_t>(end - start);
+    const std::string_view rest = text.substr(used);
+    // The suffix follows the number directly: "10 k" stays 10.
+    size_t length = 0;
+    bool mil = false;
+    const int exponent = suffix_exponent(rest, length, mil);
+    reading.milli = length == 1 && exponent == -3;
+    const size_t first = text.find_first_not_of(" \t");
+    if (exponent == 0 || !shifted_decimal(text.substr(first, used - first), exponent, reading.value))
+        reading.value = exponent == 0 ? number : number * std::pow(10.0, exponent);
+    if (mil) reading.value = number * 2.54e-5;
+    reading.ignored = trimmed(rest.substr(length));
+    reading.blank = length == 0 && !reading.ignored.empty() && (rest[0] == ' ' || rest[0] == '\t');
+    return reading;
+}
+
+double read_number(std::string_view text) { return read_number_reading(text).value; }
+
+std::string reading_notice(std::string_view answer, const NumberReading& reading) {
+    if (reading.ignored.empty()) return {};
+    char value[40];
+    std::snprintf(value, sizeof value, "%g", reading.value);
+    std::string line = std::string(trimmed(answer)) + " read as " + value;
+    const char lead = reading.ignored[0];
+    if (reading.blank)
+        line += ": a suffix follows the number without a blank";
+    else if (reading.milli || lead == 'M' || lead == 'm')
+        line += ": M is milli, MEG is mega";
+    return line;
 }
 
 double ask_value(std::string_view name, Stage stage) {
@@ -61,10 +138,15 @@ double ask_value(std::string_view name, Stage stage) {
     // are asked again: the evaluation could make nothing of them.
     for (;;) {
         std::printf(format, shown->c_str());
-        const double number = read_number(ask_line(stage_name(stage), "ask_value"));
+        const std::string answer = ask_line(stage_name(stage), "ask_value");
+        const NumberReading reading = read_number_reading(answer);
+        const double number = reading.value;
         if (number == 0.0) continue;
         const double stored = invert ? 1.0 / number : number;
-        if (std::isfinite(number) && std::isfinite(stored) && stored != 0.0) return stored;
+        if (!std::isfinite(number) || !std::isfinite(stored) || stored == 0.0) continue;
+        const std::string notice = reading_notice(answer, reading);
+        if (!notice.empty()) std::printf("\t%s\n", notice.c_str());
+        return stored;
     }
 }
 

@@ -17,8 +17,25 @@ namespace tarvel {
 // Names as factors stand in terms (sC1, GPI, k1); first match wins.
 using ValueTable = std::vector<NamedValue>;
 
+// How a typed number was read: the value, and what of the text the reading
+// passed over (letters after the suffix, or text after a blank), which the
+// value questions report so that "1MHz" or "1 MHz" is never read silently.
+struct NumberReading {
+    double value = 0.0;
+    std::string_view ignored;  // trimmed; empty when every character counted
+    bool milli = false;        // an "m" suffix that is neither "meg" nor "mil"
+    bool blank = false;        // a blank stood between the number and the rest
+};
+
 // The number that begins `text`, scaled by its suffix (t g meg k mil m u n p f).
+// A power-of-ten suffix shifts the decimal exponent, so 4.7n is the double
+// nearest 4.7e-9, as if it were typed that way.
+NumberReading read_number_reading(std::string_view text);
 double read_number(std::string_view text);
+
+// "1MHz read as 0.001: M is milli, MEG is mega" when the reading passed
+// over part of the answer; empty otherwise.
+std::string reading_notice(std::string_view answer, const NumberReading& reading);
 
 // Asks the console for the value of `name` until a non-zero number comes;
 // returns what is stored (1/answer for k GBPs in RAD2 and DOD4 and for G

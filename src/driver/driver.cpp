@@ -8,7 +8,10 @@
 
 #include "common/handoff.h"
 #include "common/platform.h"
+#include "common/run_notes.h"
 #include "common/stages.h"
+#include "common/version.h"
+#include "html/page.h"
 
 namespace tarvel {
 
@@ -20,8 +23,54 @@ FirstStage choose_first_stage(int argc, const char* const* argv) {
     return FirstStage::normal;
 }
 
-// The old console drew the box in code page 437; these are the same
-// double-line characters in UTF-8, with the same geometry (79 columns).
+Options take_options(int argc, const char* const* argv) {
+    Options o;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i == 0 || arg.substr(0, 2) != "--") {
+            o.rest.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "--html") o.html = true;
+        else if (arg == "--help") o.help = true;
+        else if (arg == "--version") o.version = true;
+        else if (o.unknown.empty()) o.unknown = arg;
+    }
+    if (o.rest.empty()) o.rest.push_back("tarvel");
+    return o;
+}
+
+const char* const usage_line = "usage: tarvel [-s | -d] [--html] [--help] [--version]\n";
+
+std::string help_text() {
+    std::string t = usage_line;
+    t += "\n"
+         "Tarvel analyses linear circuits symbolically: from a netlist it builds the nodal\n"
+         "matrix, expands determinants by Cramer's rule and reports network functions by\n"
+         "powers of s, their second-order filter parameters and the errors caused by the\n"
+         "finite gain-bandwidth of op amps. The run asks its questions on the console.\n"
+         "\n"
+         "Modes:\n"
+         "  (none)     normal run: starts from a netlist (.cir)\n"
+         "  -s, -S     System Mode: starts from a matrix file (.mtx)\n"
+         "  -d, -D     Data File Mode: starts from a data file (.dat) of an earlier run\n"
+         "\n"
+         "Options:\n"
+         "  --html     after the run, also write NAME.html beside the determinant file:\n"
+         "             the formulas, poles and zeros, Bode plots and filter or error\n"
+         "             results in one page to open in a web browser\n"
+         "  --help     show this text\n"
+         "  --version  show the version\n"
+         "\n"
+         "Files: .cir netlist, .mtx matrix, .det determinant report, .dat data file,\n"
+         ".fun filter report, .err error report, .html page (with --html).\n"
+         "\n"
+         "Answer ? at any prompt for the help text (the file helpfile beside the\n"
+         "program); the README of the source tree describes the netlist and the run.\n";
+    return t;
+}
+
+// A double-line box in UTF-8, 79 columns wide.
 std::string banner_text() {
     std::string bar;
     for (int i = 0; i < 76; ++i) bar += "\u2550";
@@ -46,13 +95,45 @@ int call_stage(StageEntry entry, std::initializer_list<std::string> args) {
 
 }  // namespace
 
+namespace {
+
+// The page of a run that ended normally. A run that asked for nothing to be
+// solved still has its circuit to show; a run stopped before RAD2 finished
+// has no page.
+int write_report(const Options& options) {
+    const RunNotes& notes = run_notes();
+    if (!options.html || !notes.rad2_done) return 0;
+    const std::string name = html::page_name(notes);
+    if (html::write_page(notes, name)) return 0;
+    std::printf("\n\nCan not open file: %s (driver : html)\n", name.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+}  // namespace
+
 int run_driver(int argc, char** argv) {
+    const Options options = take_options(argc, argv);
+    if (!options.unknown.empty()) {
+        std::fprintf(stderr, "tarvel: unknown option %s\n%s", options.unknown.c_str(), usage_line);
+        return 1;
+    }
+    if (options.help) {
+        std::fputs(help_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tarvel %s\n", program_version);
+        return 0;
+    }
+    run_notes().wanted = options.html;
+    const int rest_count = static_cast<int>(options.rest.size());
     const std::string handoff = temp_name("tv");
     clear_screen();
     std::fputs(banner_text().c_str(), stdout);
     std::fflush(stdout);
 
-    switch (choose_first_stage(argc, argv)) {
+    switch (choose_first_stage(rest_count, options.rest.data())) {
         case FirstStage::system_mode:
             call_stage(rad2_main, {"rad2", "-s", handoff});
             break;
@@ -66,7 +147,7 @@ int run_driver(int argc, char** argv) {
     }
 
     follow_on(handoff, zuz3_main, dod4_main);
-    return 0;
+    return write_report(options);
 }
 
 void follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4) {

@@ -11,6 +11,22 @@ namespace tarvel {
 enum class FirstStage { normal, system_mode, data_file_mode };
 FirstStage choose_first_stage(int argc, const char* const* argv);
 
+// The program's own options: arguments that begin with "--". They are taken
+// out of the command line before the first stage is chosen, so the old
+// command lines keep their meaning.
+struct Options {
+    bool html = false;     // --html: write <base>.html after the run
+    bool help = false;     // --help
+    bool version = false;  // --version
+    std::string unknown;   // the first "--" argument that is none of these
+    std::vector<const char*> rest;  // argv without the options (program name first)
+};
+Options take_options(int argc, const char* const* argv);
+
+// The usage line and the text of --help.
+extern const char* const usage_line;
+std::string help_text();
+
 // The boxed banner, each row newline-terminated.
 std::string banner_text();
 

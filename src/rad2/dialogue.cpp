@@ -14,6 +14,7 @@
 #include "common/handoff.h"
 #include "common/platform.h"
 #include "common/progress.h"
+#include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "rad2/rad2.h"
@@ -220,6 +221,29 @@ void inform(Rad2& r) {
     }
 }
 
+// What the report written after the run needs of this stage.
+static void note_run(const Rad2& r) {
+    RunNotes& n = run_notes();
+    n.rad2_done = true;
+    n.system_mode = r.system_mode;
+    n.data_file_mode = r.data_file_mode;
+    n.numeric = r.numeric;
+    n.error_analysis = r.error_analysis;
+    n.threshold = r.threshold;
+    n.input_name = r.input_name;
+    n.base_name = r.base_name;
+    n.det_name = r.det_name;
+    n.request_name = r.request_name;
+    n.title = r.title;
+    while (!n.title.empty() && (n.title.back() == '\n' || n.title.back() == '\r')) n.title.pop_back();
+    n.matrix = r.Y;
+    n.sources = r.I;
+    n.unknowns.clear();
+    for (const auto& v : r.V) n.unknowns.push_back(v.empty() ? v : v.substr(1));
+    n.values = r.values;
+    if (r.result[0]) n.determinant = *r.result[0];
+}
+
 void run_analysis(Rad2& r) {
     inform(r);
     getdata(r);
@@ -247,6 +271,7 @@ void run_analysis(Rad2& r) {
         flush_data(r);
         close_file(r.data, r.data_name);
     }
+    if (run_notes().wanted) note_run(r);
 }
 
 int rad2_main(int argc, char** argv) {

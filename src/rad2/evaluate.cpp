@@ -22,6 +22,33 @@ bool is_unknown_name(const std::string& part) {
            std::all_of(part.begin() + 1, part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// V(OUT) and V(OUT,IN) with the nodes' numbers: V(5), V(5,6). A difference
+// to ground by its name is the node voltage itself. An operand that is
+// neither a number nor a node's name goes to `unknown`: it would otherwise
+// be read as a symbol.
+std::string numbered_nodes(const std::string& part, const std::map<std::string, std::string>& numbers,
+                           std::string& unknown) {
+    if (numbers.empty() || part.size() < 3 || part[0] != 'V' || part[1] != '(' || part.back() != ')')
+        return part;
+    std::string inside = part.substr(2, part.size() - 3);
+    std::vector<std::string> operands;
+    for (size_t start = 0;;) {
+        const size_t comma = inside.find(',', start);
+        operands.push_back(inside.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (operands.size() == 2 && operands[1] == "GND") operands.pop_back();
+    std::string out = "V(";
+    for (size_t i = 0; i < operands.size(); ++i) {
+        auto it = numbers.find(operands[i]);
+        const bool numbered = operands[i].find_first_not_of("0123456789") == std::string::npos;
+        if (it == numbers.end() && !numbered && unknown.empty()) unknown = operands[i];
+        out += (i ? "," : "") + (it == numbers.end() ? operands[i] : it->second);
+    }
+    return out + ")";
+}
+
 std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& state) {
     bool minus = false;
     if (!part.empty() && (part[0] == '+' || part[0] == '-' || part[0] == '*' || part[0] == '/')) {
@@ -36,7 +63,13 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
     }
     std::optional<Rational> result;
     if (part.find_first_of("(){}[],+*-/.=") != std::string::npos) {
-        auto rewritten = vdiff_form(part);
+        std::string unknown;
+        const std::string numbered = numbered_nodes(part, state.source.node_numbers, unknown);
+        if (!unknown.empty()) {
+            if (state.message.empty()) state.message = unknown + " doesn't exist";
+            return std::nullopt;
+        }
+        auto rewritten = vdiff_form(numbered);
         if (!rewritten) return std::nullopt;
         result = eval_text(*rewritten, mode, state);
         if (!result) return std::nullopt;

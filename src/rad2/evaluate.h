@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ enum class EvalMode { validate, compute };
 // result once and hand back the stored string afterwards.
 struct EquationSource {
     std::vector<std::string> unknowns;                  // V1 .. Vn, without signs
+    std::map<std::string, std::string> node_numbers;    // upper-case node name -> its number
     std::function<bool()> has_denominator;               // slot 0 filled?
     std::function<const std::string&()> denominator;     // slot 0, formed on demand
     std::function<const std::string&(int)> numerator;    // slot k + 1 for unknown k (0-based)

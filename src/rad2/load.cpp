@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/fatal.h"
+#include "common/number_text.h"
 #include "common/textio.h"
 #include "rad2/rad2.h"
 
@@ -44,6 +45,33 @@ bool parse_int(const std::string& word, long& value) {
     errno = 0;
     value = std::strtol(word.c_str(), &end, 10);
     return errno == 0 && end == word.c_str() + word.size();
+}
+
+// The optional last section of the matrix file: "NODES <count>", then a
+// number and a name per named node. A file without it is left where it was,
+// so that the data file's determinant records follow as before.
+void read_node_names(Rad2& r) {
+    r.node_names.clear();
+    const long at = std::ftell(r.input);
+    std::string word;
+    if (!rad2_read_word(r.input, word)) return;
+    if (word != "NODES") {
+        std::fseek(r.input, at, SEEK_SET);
+        return;
+    }
+    long count = 0;
+    if (!rad2_read_word(r.input, word) || !parse_int(word, count) || count < 0)
+        fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
+    copy_out(r, "NODES " + std::to_string(count) + "\n");
+    std::string number, name;
+    for (long c = 0; c < count; ++c) {
+        long n = 0;
+        if (!rad2_read_word(r.input, number) || !rad2_read_word(r.input, name)) ends_early(r);
+        if (!parse_int(number, n) || n <= 0)
+            fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
+        copy_out(r, number + " " + name + "\n");
+        r.node_names.emplace_back("V" + std::to_string(n), name);
+    }
 }
 
 }  // namespace
@@ -197,7 +225,7 @@ size_t getdata(Rad2& r) {
             if (value == "NV") {
                 if (r.numeric) {
                     double v = ask_value(name, Stage::rad2);
-                    if (r.data) std::fprintf(r.data, "%s %g\n", name.c_str(), v);
+                    if (r.data) std::fprintf(r.data, "%s %s\n", name.c_str(), value_text(v).c_str());
                     r.values.push_back({stored, v});
                 } else if (r.data) {
                     std::fprintf(r.data, "%s NV\n", name.c_str());
@@ -209,6 +237,7 @@ size_t getdata(Rad2& r) {
                 r.values.push_back({stored, v});
             }
         }
+        read_node_names(r);
     }
 
     flush_data(r);

@@ -98,6 +98,12 @@ void print_matrix(Rad2& r) {
         }
     }
     print_listing(r);
+    if (!r.node_names.empty()) {
+        std::fputs("\nNODE NAMES:\n", out);
+        for (const auto& [unknown, name] : r.node_names)
+            for (const auto& v : r.V)
+                if (v.substr(1) == unknown) std::fprintf(out, "%s %s\n", unknown.c_str(), name.c_str());
+    }
     if (!r.comment.empty())
         std::fprintf(out, "%s\n", r.comment.c_str());
     else

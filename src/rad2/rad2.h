@@ -77,6 +77,8 @@ struct Rad2 {
     ValueTable values;
     std::string title;    // first line not starting with "*", with its newline
     std::string comment;  // first "*" line, with its newline; empty without one
+    // Named nodes of a SPICE deck: the unknown (V5) and the node's name (out).
+    std::vector<std::pair<std::string, std::string>> node_names;
 
     bool request_pending() const { return filter_request || error_analysis != 0; }
 };
@@ -87,16 +89,7 @@ void alloc_matrix(Rad2& r, size_t n);
 void normalize_entry(std::string& entry);
 bool blank_line(std::string_view line);
 
-// ---- expansion (expand.cpp)
-// The signed products of every transversal of y, joined and not reduced
-// ("" when some column has no non-zero entry).
-std::string expand_det(const AlgebraContext& ctx, const std::vector<std::vector<std::string>>& y);
-// The determinant of y (y[row][col] canonical entry strings) by the
-// transversal expansion, reduced. It is the reference the fast engine is
-// checked against.
-std::string expand_det_reference(const AlgebraContext& ctx,
-                                 const std::vector<std::vector<std::string>>& y);
-int cmp_count(const PermRecord& a, const PermRecord& b);
+// ---- Cramer's rule (expand.cpp)
 // Slot k + 1 of the result table (k = -1: the circuit determinant), formed on
 // first use: column k is exchanged with the source vector for the expansion
 // and restored; the record goes to the data file, and the determinant to the

@@ -1,11 +1,13 @@
 #include "rad2/solve.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/progress.h"
+#include "common/run_notes.h"
 #include "rad2/approx.h"
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"
@@ -23,6 +25,11 @@ const char* const rule = "\n************************************************\n\n
 EquationSource make_source(Rad2& r) {
     EquationSource src;
     for (const auto& v : r.V) src.unknowns.push_back(v.empty() ? v : v.substr(1));
+    for (const auto& [unknown, name] : r.node_names) {
+        std::string folded = name;
+        for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        src.node_numbers[folded] = unknown.substr(1);
+    }
     src.has_denominator = [&r] { return r.result[0].has_value(); };
     src.denominator = [&r]() -> const std::string& { return cramer_det(r, -1); };
     src.numerator = [&r](int k) -> const std::string& { return cramer_det(r, k); };
@@ -31,7 +38,11 @@ EquationSource make_source(Rad2& r) {
 
 std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
     std::printf("\nAvailable Unknowns:\n");
-    for (const auto& name : src.unknowns) std::printf("%s ", name.c_str());
+    for (const auto& name : src.unknowns) {
+        std::printf("%s ", name.c_str());
+        for (const auto& [unknown, node] : r.node_names)
+            if (unknown == name) std::printf("(%s) ", node.c_str());
+    }
     if (r.comment.size() > 5)
         std::printf("\n\n%s", r.comment.c_str());
     else
@@ -104,11 +115,22 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     reduce(r.ctx, result->num);
     reduce(r.ctx, result->den);
     write_request_records(r, label, *result);
+    NotedFunction* noted = nullptr;
+    if (run_notes().wanted) {
+        noted = &run_notes().functions.emplace_back();
+        noted->label = label;
+        noted->num = result->num;
+        noted->den = result->den;
+    }
     if (r.threshold != 0.0) {
         approximate_in_place(r.ctx, result->num, r.threshold, r.values);
         approximate_in_place(r.ctx, result->den, r.threshold, r.values);
     }
     cancel_common(r.ctx, result->num, result->den, true);
+    if (noted) {
+        noted->shown_num = result->num;
+        noted->shown_den = result->den;
+    }
     if (r.det) {
         report_part(r, "Numerator of: ", label, result->num);
         report_part(r, "Denominator of: ", label, result->den);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
-#include "vuv1/vuv1.h"
+#include "common/number_text.h"
+#include "common/values.h"
+#include "vuv1/matrix_file.h"
 
 namespace tarvel::vuv1 {
 
@@ -26,12 +28,11 @@ void append_nv(Vuv1& run, const std::string& name) {
     run.nv_names.insert(name);
 }
 
-// Resistor symbols are kept as conductances.
-bool resistor_to_conductance(std::string& name, bool keep_rm) {
-    if (name.empty() || (name[0] != 'R' && name[0] != 'r')) return false;
-    if (keep_rm && name.size() > 1 && name[1] == 'M') return false;
+// Resistor symbols are kept as conductances; RM is a transresistance.
+void resistor_to_conductance(std::string& name) {
+    if (name.empty() || (name[0] != 'R' && name[0] != 'r')) return;
+    if (name.size() > 1 && name[1] == 'M') return;
     name[0] = name[0] == 'R' ? 'G' : 'g';
-    return true;
 }
 
 void put_line(std::string& out, const std::string& entry) {
@@ -45,39 +46,10 @@ void put_line(std::string& out, const std::string& entry) {
 
 }  // namespace
 
-double parse_value(std::string_view rest) {
-    const std::string text(rest);
-    const char* start = text.c_str();
-    char* end = nullptr;
-    double value = std::strtod(start, &end);
-    if (end == start) return 0;
-    char c[3] = {0, 0, 0};
-    int n = 0;
-    for (; n < 3 && *end != '\0'; ++n, ++end)
-        c[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(*end)));
-    if (n == 0) return value;
-    switch (c[0]) {
-        case 'f': return value * 1e-15;
-        case 'p': return value * 1e-12;
-        case 'n': return value * 1e-9;
-        case 'u': return value * 1e-6;
-        case 'm':
-            if (n == 3 && c[1] == 'e' && c[2] == 'g') return value * 1e6;
-            if (n == 3 && c[1] == 'i' && c[2] == 'l') return value * 2.54e-5;
-            return value * 1e-3;
-        case 'k': return value * 1e3;
-        case 'g': return value * 1e9;
-        case 't': return value * 1e12;
-        default: return value;
-    }
-}
-
-void record_value(Vuv1& run, std::string_view rest, bool keep_rm) {
-    double v = parse_value(rest);
-    std::string name = run.symbol.substr(1);
-    const bool conductance = resistor_to_conductance(name, keep_rm);
+void record_value(Vuv1& run, const std::string& name, std::string_view rest, bool reciprocal) {
+    double v = read_number(rest);
     if (v != 0) {
-        if (conductance) v = 1 / v;
+        if (reciprocal) v = 1 / v;
         if (!in_values(run, name)) append_value(run, name, v);
     } else if (!in_nv(run, name)) {
         append_nv(run, name);
@@ -93,7 +65,7 @@ void collect_symbols(Vuv1& run, std::string_view entry) {
         if (term == "+0" || term == "-0" || term == "+1" || term == "-1") continue;
         std::string name(term.substr(1));
         if (name.empty()) continue;
-        resistor_to_conductance(name, true);
+        resistor_to_conductance(name);
         if (!in_values(run, name) && !in_nv(run, name)) append_nv(run, name);
     }
 }
@@ -157,9 +129,10 @@ std::string senddata(Vuv1& run) {
     std::snprintf(line, sizeof line, "%zu\n", run.value_list.size() + run.nv_list.size());
     out += line;
     for (const SymbolValue& v : run.value_list) {
-        std::snprintf(line, sizeof line, " %g\n", v.value);
         out += v.name;
-        out += line;
+        out += ' ';
+        out += value_text(v.value);
+        out += '\n';
     }
     for (const std::string& name : run.nv_list) {
         out += name;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "vuv1/elements.h"
+#include "vuv1/matrix_file.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {
@@ -12,10 +14,6 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_space(char c) { return is_blank(c) || c == '\n'; }
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
 
 // A word across line ends, as a "%s" read does.
 std::string read_word(Vuv1& run) {
@@ -26,45 +24,20 @@ std::string read_word(Vuv1& run) {
     return t.substr(start, run.pos - start);
 }
 
-std::string element_name(const Vuv1& run) { return run.symbol.substr(1); }
-
-[[noreturn]] void terminals_missing(const Vuv1& run) {
-    fail("\n\nOne or more terminals are missing for: " + element_name(run) +
+[[noreturn]] void terminals_missing(std::string_view name) {
+    fail("\n\nOne or more terminals are missing for: " + std::string(name) +
          " (VUV1 : getnodes)\n");
 }
 
 // Entry strings are sums of products of signed symbols: a sign inside a
 // name that becomes a symbol would split it into two terms, a "*" into two
-// factors.
-void check_symbol_name(Kind kind, const std::string& name) {
-    std::string_view part = name;
-    switch (kind) {
-        case Kind::voltage_source:
-        case Kind::nullor:
-        case Kind::vsc: return;
-        case Kind::capacitor:
-            if (starts_with(name, "C@")) return;
-            break;
-        case Kind::opamp:
-            if (starts_with(name, "XOA")) return;
-            break;
-        case Kind::diode:
-            if (name.size() < 2 || (name[1] != 'L' && name[1] != 'H')) return;
-            break;
-        case Kind::current_source: {
-            size_t mark = name.rfind('/');
-            if (mark == std::string::npos) mark = name.rfind('*');
-            if (mark == std::string::npos) return;
-            part = part.substr(mark + 1);
-            break;
-        }
-        default: break;
-    }
-    if (part.find_first_of("+-") != std::string_view::npos)
-        fail("\n\nSign in element name: " + name + " (VUV1 : getnodes)\n");
-    // A "*" would make the symbol a product of two factors (R1*2 gives G1*2).
-    if (part.find('*') != std::string_view::npos)
-        fail("\n\nProduct sign in element name: " + name + " (VUV1 : getnodes)\n");
+// factors (R1*2 would give G1*2).
+void check_symbol_names(const std::string& name, const Symbols& symbols) {
+    for (const char* marks : {"+-", "*"})
+        for (const std::string& s : symbols)
+            if (s.find_first_of(marks, 1) != std::string::npos)
+                fail(std::string(marks[0] == '*' ? "\n\nProduct sign" : "\n\nSign") +
+                     " in element name: " + name + " (VUV1 : getnodes)\n");
 }
 
 // Only the /R and *SC forms of a current-source name are known.
@@ -108,7 +81,7 @@ std::string read_rest_of_line(Vuv1& run) {
 // Node fields are "%d" conversions: white space (line ends too) is skipped,
 // then an optional sign and the digits; what follows the digits stays for the
 // rest of the line.
-std::vector<Index> read_nodes(Vuv1& run, int count) {
+std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count) {
     const std::string& t = run.text;
     std::vector<Index> nodes;
     for (int i = 0; i < count; ++i) {
@@ -116,7 +89,7 @@ std::vector<Index> read_nodes(Vuv1& run, int count) {
         size_t k = run.pos;
         bool negative = false;
         if (k < t.size() && (t[k] == '+' || t[k] == '-')) negative = t[k++] == '-';
-        if (k >= t.size() || !std::isdigit(static_cast<unsigned char>(t[k]))) terminals_missing(run);
+        if (k >= t.size() || !std::isdigit(static_cast<unsigned char>(t[k]))) terminals_missing(name);
         Index value = 0;
         bool too_large = false;
         for (; k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); ++k) {
@@ -131,31 +104,31 @@ std::vector<Index> read_nodes(Vuv1& run, int count) {
         }
         run.pos = k;
         if (negative && (value != 0 || too_large))
-            fail("\n\nNegative node number for: " + element_name(run) + " (VUV1 : getnodes)\n");
+            fail("\n\nNegative node number for: " + std::string(name) + " (VUV1 : getnodes)\n");
         if (too_large)
-            fail("\n\nNode number too large for: " + element_name(run) + " (VUV1 : getnodes)\n");
+            fail("\n\nNode number too large for: " + std::string(name) + " (VUV1 : getnodes)\n");
         nodes.push_back(value);
     }
     return nodes;
 }
 
-std::string read_control_name(Vuv1& run) {
-    std::string name = read_word(run);
-    if (name.empty()) terminals_missing(run);
-    return name;
+std::string read_control_name(Vuv1& run, std::string_view name) {
+    std::string control = read_word(run);
+    if (control.empty()) terminals_missing(name);
+    return control;
 }
 
-bool read_token(Vuv1& run) {
+bool read_token(Vuv1& run, std::string& token) {
     std::string word = read_word(run);
     if (word.empty()) word = ".end";
     if (word == ".END" || word == ".end") {
-        run.symbol = word;
+        token = word;
         return true;
     }
     for (char& c : word)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (word[0] != '+' && word[0] != '-') word.insert(0, 1, '+');
-    run.symbol = std::move(word);
+    token = std::move(word);
     return false;
 }
 
@@ -166,7 +139,7 @@ void skip_lines(Vuv1& run, int mode) {
     }
     while (run.pos < run.text.size()) {
         std::string line = read_rest_of_line(run);
-        if (starts_with(line, ".ends") || starts_with(line, ".ENDS")) return;
+        if (line.starts_with(".ends") || line.starts_with(".ENDS")) return;
     }
 }
 
@@ -189,32 +162,43 @@ Kind classify(std::string_view name) {
     if (name.empty()) return Kind::ignored;
     if (name[0] == '*') return Kind::comment;
     if (name == ".SUBCKT") return Kind::subckt;
-    switch (name[0]) {
-        case 'R': return Kind::resistor;
-        case 'D': return Kind::diode;
-        case 'C': return Kind::capacitor;
-        case 'L': return Kind::inductor;
-        case 'I': return Kind::current_source;
-        default: break;
+    const ElementKind* k = find_kind(name);
+    return k ? k->kind : Kind::ignored;
+}
+
+Step next_line(Vuv1& run, Line& line) {
+    std::string token;
+    if (read_token(run, token)) return Step::end;
+    line = Line{};
+    line.sign = token[0];
+    line.name = token.substr(1);
+    const Kind kind = classify(line.name);
+    if (kind == Kind::comment) {
+        skip_lines(run, 1);
+        return Step::skipped;
     }
-    if (name[0] == 'V' && !starts_with(name, "VSC")) return Kind::voltage_source;
-    if (starts_with(name, "XNN")) return Kind::nullor;
-    if (starts_with(name, "XOA") || starts_with(name, "XNOA")) return Kind::opamp;
-    if (starts_with(name, "XFMR")) return Kind::transformer;
-    switch (name[0]) {
-        case 'Q': return Kind::bipolar;
-        case 'M': return Kind::mos;
-        case 'J':
-        case 'B': return Kind::fet;
-        case 'E': return Kind::vcvs;
-        case 'H': return Kind::ccvs;
-        case 'F': return Kind::cccs;
-        case 'G': return Kind::vccs;
-        default: break;
+    if (kind == Kind::subckt) {
+        skip_lines(run, 0);
+        return Step::skipped;
     }
-    if (starts_with(name, "XOTA")) return Kind::ota;
-    if (starts_with(name, "VSC")) return Kind::vsc;
-    return Kind::ignored;
+    if (kind == Kind::ignored) {
+        line.rest = read_rest_of_line(run);
+        return Step::ignored;
+    }
+    const ElementKind& k = kind_entry(kind);
+    line.kind = &k;
+    for (std::string_view letters : k.letters) {
+        if (letters.empty() || !std::string_view(line.name).starts_with(letters)) continue;
+        size_t used = letters.size();
+        if (used < line.name.size() && k.models.find(line.name[used]) != std::string_view::npos)
+            line.model = line.name[used++];
+        line.tail = line.name.substr(used);
+        break;
+    }
+    line.nodes = read_nodes(run, line.name, k.node_fields);
+    if (k.control_name) line.control = read_control_name(run, line.name);
+    line.rest = read_rest_of_line(run);
+    return Step::element;
 }
 
 void getnodes(Vuv1& run) {
@@ -232,120 +216,35 @@ void getnodes(Vuv1& run) {
         run.node_used.insert(n);
         if (n > run.max_node) run.max_node = n;
     };
-    auto count_all = [&](const std::vector<Index>& nodes) {
-        for (Index n : nodes) count(n);
-    };
 
-    while (!read_token(run)) {
-        const std::string name = element_name(run);
-        const Kind kind = classify(name);
-        if (kind == Kind::comment) {
-            skip_lines(run, 1);
-            continue;
-        }
-        if (kind == Kind::subckt) {
-            skip_lines(run, 0);
-            continue;
-        }
-        if (kind == Kind::ignored) {
-            std::string rest = read_rest_of_line(run);
+    Line line;
+    for (Step step; (step = next_line(run, line)) != Step::end;) {
+        if (step == Step::skipped) continue;
+        if (step == Step::ignored) {
+            const std::string& name = line.name;
             if (!name.empty() && (name[0] == '.' || name[0] == '*' || name[0] == '+')) continue;
             if (!warned) {
                 say(run, "\nWarning! Ignoring:\n\n");
                 warned = true;
             }
-            say(run, (run.symbol.size() == 1 ? run.symbol : name) + rest);
+            // A lone sign shows as itself.
+            say(run, (name.empty() ? std::string(1, line.sign) : name) + line.rest);
             continue;
         }
+        const ElementKind& k = *line.kind;
+        if (k.kind == Kind::current_source) check_current_source_name(line.name);
+        check_symbol_names(line.name, k.symbols(line));
 
-        std::vector<Index> nodes;
-        std::string rest;
-        switch (kind) {
-            case Kind::nullor:
-            case Kind::transformer:
-            case Kind::vcvs:
-            case Kind::vccs:
-            case Kind::mos: nodes = read_nodes(run, 4); break;
-            case Kind::opamp:
-            case Kind::ota:
-            case Kind::bipolar:
-            case Kind::fet: nodes = read_nodes(run, 3); break;
-            case Kind::ccvs:
-            case Kind::cccs: {
-                nodes = read_nodes(run, 2);
-                std::string vname = read_control_name(run);
-                for (char& c : vname) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                run.vsc_named.insert(vname);
-                break;
-            }
-            default: nodes = read_nodes(run, 2); break;
+        if (k.node_use == NodeUse::ac_only && !has_ac(line.rest)) {
+            for (Index n : line.nodes) run.node_used.insert(n);
+        } else {
+            for (Index n : line.nodes) count(n);
         }
-        rest = read_rest_of_line(run);
-        if (kind == Kind::current_source) check_current_source_name(name);
-        check_symbol_name(kind, name);
-
-        switch (kind) {
-            case Kind::resistor: count_all(nodes); break;
-            case Kind::diode: count_all(nodes); records += 1; break;
-            case Kind::capacitor:
-                count_all(nodes);
-                if (starts_with(name, "C@")) records += 1;
-                break;
-            case Kind::inductor: count_all(nodes); records += 1; extra += 2; break;
-            case Kind::current_source:
-                run.node_used.insert(nodes[0]);
-                run.node_used.insert(nodes[1]);
-                if (has_ac(rest)) count_all(nodes);
-                break;
-            case Kind::voltage_source:
-                count_all(nodes);
-                records += 1;
-                if (has_ac(rest)) extra += 1;
-                break;
-            case Kind::nullor: count_all(nodes); records += 1; break;
-            case Kind::opamp:
-                count_all(nodes);
-                run.node_used.insert(0);
-                records += 3;
-                extra += 3;
-                break;
-            case Kind::ota:
-                count_all(nodes);
-                run.node_used.insert(0);
-                records += 2;
-                extra += 2;
-                break;
-            case Kind::transformer: count_all(nodes); records += 6; extra += 7; break;
-            case Kind::bipolar:
-                count_all(nodes);
-                run.node_used.insert(0);
-                records += 3;
-                extra += 4;
-                break;
-            case Kind::mos: {
-                count_all(nodes);
-                Index n = nodes[2] != nodes[3] ? 4 : 2;
-                records += n;
-                extra += n;
-                break;
-            }
-            case Kind::fet:
-                count_all(nodes);
-                run.node_used.insert(0);
-                records += 2;
-                extra += 2;
-                break;
-            case Kind::vcvs: count_all(nodes); records += 3; extra += 3; break;
-            case Kind::ccvs: count_all(nodes); records += 4; extra += 4; break;
-            case Kind::cccs: count_all(nodes); records += 3; extra += 3; break;
-            case Kind::vccs: count_all(nodes); records += 2; extra += 2; break;
-            case Kind::vsc:
-                count_all(nodes);
-                run.vsc_table.push_back({name, nodes[0], nodes[1]});
-                records += 1;  // the short of a VSC that no source names
-                break;
-            default: break;
-        }
+        if (k.node_use == NodeUse::listed_and_ground) run.node_used.insert(0);
+        const Adds adds = k.adds(line);
+        records += adds.records;
+        extra += adds.indices;
+        if (k.note) k.note(run, line);
     }
 
     // Numbers below the highest one that no element uses.
@@ -356,14 +255,36 @@ void getnodes(Vuv1& run) {
     }
     Index skipped = run.max_node - used_below;
     if (skipped > 10) {
-        char line[96];
-        std::snprintf(line, sizeof line, "\nWarning: %ld nodes skipped in input file.\n", skipped);
-        say(run, line);
+        char text[96];
+        std::snprintf(text, sizeof text, "\nWarning: %ld nodes skipped in input file.\n", skipped);
+        say(run, text);
         say(run, "         Performance could be increased by\n");
         say(run, "         sequentially numbering the nodes.\n");
     }
     run.dimension = run.max_node + extra;
     run.record_count = records + skipped;
+}
+
+void build_matrix(Vuv1& run) {
+    run.pos = 0;
+    run.nullors.clear();
+    run.vsc_sensed.clear();
+    run.title = read_rest_of_line(run);
+
+    Line line;
+    for (Step step; (step = next_line(run, line)) != Step::end;) {
+        if (step != Step::element) continue;
+        const ElementKind& k = *line.kind;
+        const Symbols symbols = k.symbols(line);
+        const std::string main_symbol = symbols.empty() ? std::string() : symbols.front();
+        k.stamp(run, line, main_symbol);
+        if (k.value != Value::none && !main_symbol.empty())
+            record_value(run, main_symbol.substr(1), line.rest, k.value == Value::reciprocal);
+    }
+
+    // The records (n, 0, n, 0) of the skipped node numbers are not stored:
+    // no element touches n, so each would remove row and column n and
+    // nothing else; skipped() stands for them.
 }
 
 }  // namespace tarvel::vuv1

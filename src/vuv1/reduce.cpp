@@ -1,9 +1,7 @@
 // Removal of the nullors: a nullator merges two columns (the two voltages are
 // one unknown), a norator merges two rows (the two current balances become
 // one). A pair to ground removes its column or row outright.
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -35,17 +33,6 @@ struct Renames {
         return j;
     }
 };
-
-// dest = add(a, dest), for a line whose entries were swapped in.
-void prepend_into(std::string& dest, const std::string& a) {
-    try {
-        dest = add(a, dest);
-    } catch (const std::bad_alloc&) {
-        out_of_memory("VUV1", "add");
-    } catch (const std::length_error&) {
-        out_of_memory("VUV1", "add");
-    }
-}
 
 // Every entry of line keep from index 1 upward gets the same entry of line
 // gone added (keep's terms first); entry 0 is left as it was. The shorter

@@ -1,6 +1,7 @@
 // VUV1: netlist to matrix file.
 //
-// The netlist is read twice: getnodes counts (highest node, internal indices,
+// The netlist is read twice, each element line as its entry in the element
+// table (elements.h) says: getnodes counts (highest node, internal indices,
 // nullor records), then build_matrix stamps every element into the entry
 // matrix. Ideal elements become nullor records that nullator/norator remove by
 // merging columns and rows; senddata writes what is left.
@@ -53,8 +54,7 @@ struct Vuv1 {
     FILE* console = nullptr;
     std::string log;
 
-    std::string title;   // first netlist line with its newline
-    std::string symbol;  // the symbol buffer: sign, then name or symbol
+    std::string title;  // first netlist line with its newline
 
     // First pass.
     std::set<Index> node_used;
@@ -90,9 +90,9 @@ struct Vuv1 {
 // Takes the netlist text; CR LF line ends are read as LF.
 void load_netlist(Vuv1& run, std::string_view text);
 
-// Reads the next word into the symbol buffer, folded and signed; true when
-// the netlist has ended (".END"/".end" exactly, or the end of the text).
-bool read_token(Vuv1& run);
+// Reads the next word into `token`, folded and signed; true when the
+// netlist has ended (".END"/".end" exactly, or the end of the text).
+bool read_token(Vuv1& run, std::string& token);
 
 // Mode 1: the rest of the current line. Mode 0: whole lines up to and
 // including the first one beginning with ".ends" or ".ENDS".
@@ -100,7 +100,8 @@ void skip_lines(Vuv1& run, int mode);
 
 bool has_ac(std::string_view rest);
 
-// The element kinds, in the order the name is tested.
+// What a line's name makes of it; the element kinds have their entries in
+// the element table.
 enum class Kind {
     comment, subckt, resistor, diode, capacitor, inductor, current_source,
     voltage_source, nullor, opamp, transformer, bipolar, mos, fet, vcvs, ccvs,
@@ -108,14 +109,23 @@ enum class Kind {
 };
 Kind classify(std::string_view name);  // name without its sign
 
+// The second pass.
+void build_matrix(Vuv1& run);
+
+// Reads the next line: an element line with the fields its kind has, or a
+// line either pass passes over.
+struct Line;
+enum class Step { element, skipped, ignored, end };
+Step next_line(Vuv1& run, Line& line);
+
 // The first pass: node flags, VSC table, sizes. Prints the warnings.
 void getnodes(Vuv1& run);
 
 // Node fields (count of them) read as "%d" conversions; a missing or
 // non-numeric field, a negative or an oversized one is fatal, naming the element.
-std::vector<Index> read_nodes(Vuv1& run, int count);
+std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count);
 // The controlling VSC name of F and H: the next word, as "%s" reads it.
-std::string read_control_name(Vuv1& run);
+std::string read_control_name(Vuv1& run, std::string_view name);
 std::string read_rest_of_line(Vuv1& run);
 
 void say(Vuv1& run, std::string_view text);
@@ -125,9 +135,11 @@ void say(Vuv1& run, std::string_view text);
 bool is_zero(std::string_view entry);
 std::string add(const std::string& a, const std::string& b);
 std::string add_negated(const std::string& a, const std::string& b);
-// dest = add(dest, b) without copying dest; a failed growth is reported
-// under "add".
+// dest = add(dest, b), add_negated(dest, b) and add(a, dest) in place; a
+// failed growth is reported under "add".
 void add_into(std::string& dest, const std::string& b);
+void add_negated_into(std::string& dest, const std::string& b);
+void prepend_into(std::string& dest, const std::string& a);
 
 // Readies the storage after the first pass: every entry "+0", every
 // variable named "+V%-2d", last_index at max_node.
@@ -147,15 +159,12 @@ std::string variable_at(const Vuv1& run, Index i);
 std::string& entry_cell(Vuv1& run, Index r, Index c);
 std::string& source_cell(Vuv1& run, Index i);
 
-void stamp_admittance(Vuv1& run, Index p, Index q);           // symbol buffer
-void stamp(Vuv1& run, Index p, Index q, const std::string& y);  // y into the buffer first
+// The admittance y between p and q (0 is ground).
+void stamp(Vuv1& run, Index p, Index q, const std::string& y);
 void add_record(Vuv1& run, Index na, Index nb, Index ra, Index rb);
 void short_nodes(Vuv1& run, Index p, Index q);
 void vccs_block(Vuv1& run, Index cp, Index cm, Index op, Index om, const std::string& y);
 VscEntry getvsc(Vuv1& run, std::string name);
-
-// The second pass.
-void build_matrix(Vuv1& run);
 
 // ---- reductions (reduce.cpp) ----------------------------------------------
 
@@ -163,16 +172,7 @@ void nullator(Vuv1& run);
 void norator(Vuv1& run);
 void kirchhoff_check(const Vuv1& run);
 
-// ---- values and the matrix file (matrix_file.cpp) ---------------------------
-
-double parse_value(std::string_view rest);
-// Enters the symbol buffer's name with the line's value; `keep_rm` keeps an
-// RM name of a current-controlled voltage source as it is.
-void record_value(Vuv1& run, std::string_view rest, bool keep_rm = false);
-void collect_symbols(Vuv1& run, std::string_view entry);
-
-// Kirchhoff check, then the matrix file text.
-std::string senddata(Vuv1& run);
+// ---- the whole flow (matrix_file.cpp) ---------------------------------------
 
 // The whole flow on a netlist text: the matrix file text (run.nonideal_flag
 // then gives the hand-off indicator). Failures throw tarvel::Fatal.

@@ -1,24 +1,29 @@
 // VUV1's entry: the file dialogue, the files, and the run of the stage.
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include <sys/stat.h>
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/file_handle.h"
 #include "common/handoff.h"
+#include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
+#include "vuv1/deck.h"
 #include "vuv1/vuv1.h"
 
-namespace tarvel {
+namespace tarvel::vuv1 {
 
 namespace {
 
-constexpr int slot_handoff = 0;
-constexpr int slot_matrix = 1;
+// The files VUV1's abort path removes.
+enum class AbortSlot { handoff = 0, matrix = 1 };
+
+void register_for_abort(AbortSlot slot, const std::string& name) {
+    abort_register(static_cast<int>(slot), name);
+}
 
 struct Files {
     std::string netlist;
@@ -40,53 +45,65 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // Reads the whole netlist (both passes read it) and opens the matrix file.
-FILE* setup(const Files& f, std::string& netlist_text) {
-    FILE* in = std::fopen(f.netlist.c_str(), "rb");
+File setup(const Files& f, std::string& netlist_text) {
     const std::string netlist_fail = "\n\nCan not open file: " + f.netlist + " (VUV1 : setup) \n";
-    if (!in) fail(netlist_fail);
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) netlist_text.append(buf, n);
-    const bool bad = std::ferror(in) != 0;
-    std::fclose(in);
-    if (bad) fail(netlist_fail);
+    {
+        File in = open_file(f.netlist, "rb");
+        if (!in) fail(netlist_fail);
+        char buf[8192];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) netlist_text.append(buf, n);
+        if (std::ferror(in.get()) != 0) fail(netlist_fail);
+    }
 
     // A netlist named like its matrix file would be overwritten by it.
     if (same_file(f.netlist, f.matrix)) cannot_open(f.matrix, "VUV1", "setup");
-    FILE* out = std::fopen(f.matrix.c_str(), "w");
+    File out = open_file(f.matrix, "w");
     if (!out) cannot_open(f.matrix, "VUV1", "setup");
-    abort_register(slot_matrix, f.matrix);
+    register_for_abort(AbortSlot::matrix, f.matrix);
     return out;
 }
 
 void run_stage(const std::string& handoff) {
     const Files f = files(handoff);
     std::string text;
-    FILE* out = setup(f, text);
+    File out = setup(f, text);
+    if (run_notes().wanted) {
+        run_notes().netlist_name = f.netlist;
+        run_notes().netlist_text = text;
+    }
 
-    vuv1::Vuv1 run;
+    const size_t slash = f.netlist.rfind('/');
+    const Deck deck =
+        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
+    Vuv1 run;
     run.console = stdout;
-    const std::string matrix = vuv1::netlist_to_matrix(text, run);
+    const std::string matrix = netlist_to_matrix(deck.text, run) + node_name_section(deck.names);
 
-    const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out) == matrix.size() &&
-                         std::fflush(out) == 0;
-    if (!written) fail("\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n");
+    const std::string write_fail = "\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n";
+    const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out.get()) == matrix.size() &&
+                         std::fflush(out.get()) == 0;
+    if (!written) fail(write_fail);
 
     // results: the indicator completes the hand-off file.
     if (!handoff_append_indicator(handoff, run.nonideal_flag ? 1 : 0))
         cannot_open(handoff, "VUV1", "results");
-    if (std::fclose(out) != 0) fail("\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n");
+    if (!close_file(out)) fail(write_fail);
     std::fflush(stdout);
 }
 
 }  // namespace
 
+}  // namespace tarvel::vuv1
+
+namespace tarvel {
+
 int vuv1_main(int argc, char** argv) {
     abort_reset();
     abort_install(false);
     const std::string handoff = argc >= 2 ? argv[1] : "";
-    abort_register(slot_handoff, handoff);
-    return guard_stage(Stage::vuv1, [&] { run_stage(handoff); });
+    vuv1::register_for_abort(vuv1::AbortSlot::handoff, handoff);
+    return guard_stage(Stage::vuv1, [&] { vuv1::run_stage(handoff); });
 }
 
 }  // namespace tarvel

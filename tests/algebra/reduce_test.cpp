@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <vector>
 
@@ -137,7 +136,7 @@ TEST(AlgebraReduce, TermLengthLimit) {
               "\n\nOut of memory. (DOD4 : reduce)\n");
 }
 
-// Strings far beyond the old 64K limit reduce, and cancellation meets terms
+// Strings far beyond 64K reduce, and cancellation meets terms
 // that stand far apart in the input.
 TEST(AlgebraReduce, LongStringsBeyondSixteenBits) {
     std::string s;
@@ -162,10 +161,7 @@ TEST(AlgebraReduce, UnpairedTermsStaySubquadratic) {
     std::shuffle(bodies.begin(), bodies.end(), std::mt19937(7));
     std::string s;
     for (const auto& b : bodies) s += "-" + b;
-    const auto start = std::chrono::steady_clock::now();
-    reduce(rad2, s);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(30));
+    reduce(rad2, s);  // its time is in bench/worst_case_bench
 
     std::vector<std::string> canonical;
     for (const auto& b : bodies) canonical.push_back("sC1*" + b.substr(0, b.size() - 4));

@@ -1,5 +1,5 @@
 // A second, deliberately plain reading of the algebra: each routine written
-// out step by step the way the old string code worked (a working array, a
+// out step by step as plain string code (a working array, a
 // forward search for the opposite term, term readers, buffers copied back),
 // with no attempt at speed. Random expressions built from awkward pieces
 // (zero and unity terms, repeated factors, k factors, bytes above 127, long

@@ -21,6 +21,8 @@
 #include "common/console.h"
 #include "common/platform.h"
 #include "common/stages.h"
+#include "support/console_feed.h"
+#include "support/report_text.h"
 #include "support/run_tarvel.h"
 
 namespace dod4_test {
@@ -45,19 +47,7 @@ inline std::string handoff_text(const std::string& request, const std::vector<st
     return h;
 }
 
-// Console answers for value questions, restored to stdin afterwards.
-struct Answers {
-    std::string text;
-    std::FILE* f = nullptr;
-    explicit Answers(std::string t) : text(std::move(t)) {
-        f = fmemopen(text.data(), text.size() + 1, "r");
-        tarvel::set_console_input(f);
-    }
-    ~Answers() {
-        tarvel::set_console_input(nullptr);
-        std::fclose(f);
-    }
-};
+using Answers = tarvel_test::ConsoleAnswers;
 
 struct Analysis {
     tarvel::Outcome outcome = tarvel::Outcome::complete;
@@ -173,11 +163,6 @@ inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std
     return r;
 }
 
-// The number that follows `label` in the report, or NaN.
-inline double number_after(const std::string& report, const std::string& label) {
-    auto at = report.find(label);
-    if (at == std::string::npos) return std::nan("");
-    return std::strtod(report.c_str() + at + label.size(), nullptr);
-}
+using tarvel_test::number_after;
 
 }  // namespace dod4_test

@@ -175,7 +175,7 @@ TEST(Driver, InvalidEntryRemovesBothFiles) {
 }
 
 // The second word names a file to delete; a directory of that name is not
-// one (the old system's remove never took directories either).
+// one, and stays.
 TEST(Driver, InvalidEntryNeverRemovesADirectory) {
     tarvel_test::TempDir dir;
     std::string cwd = std::filesystem::current_path();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "common/handoff.h"
+#include "common/number_text.h"
 #include "support/run_tarvel.h"
 
 using namespace tarvel;
@@ -73,4 +76,44 @@ TEST(Handoff, InfinityAndNanAreReadAsValues) {
     EXPECT_TRUE(std::isinf(b->values[0].value));
     EXPECT_TRUE(std::isnan(b->values[1].value));
     EXPECT_EQ(b->values[2].value, 2);
+}
+
+// Values are written as "%g" writes them when that reads back exactly, else
+// in the fewest digits that do; every one reads back to the same double.
+TEST(ValueText, ShortestTextThatReadsBackExactly) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0001, "0.0001"},
+        {1e-08, "1e-08"},
+        {2200, "2200"},
+        {-0.5, "-0.5"},
+        {1e-06, "1e-06"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1.0 / 19970, "5.0075112669003505e-05"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 6800, "0.00014705882352941175"},
+        {123456.7, "123456.7"},
+        {5e-324, "4.94066e-324"},  // the least denormal: six digits suffice,
+    };
+    for (auto [value, want] : cases) EXPECT_EQ(value_text(value), want) << want;
+    EXPECT_EQ(value_text(INFINITY), "inf");
+    EXPECT_EQ(value_text(-INFINITY), "-inf");
+
+    // Through the hand-off file and back: any double survives.
+    TempDir dir;
+    const std::string path = dir.path + "/h";
+    std::vector<NamedValue> values;
+    uint64_t bits = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 200; ++i) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) v = static_cast<double>(i) / 7;
+        values.push_back({"G" + std::to_string(i), v});
+    }
+    ASSERT_TRUE(handoff_write_request(path, 1, "x.fun"));
+    ASSERT_TRUE(handoff_append_values(path, values));
+    auto b = handoff_read_b(path, false);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->values.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(b->values[i].value, values[i].value) << i;
 }

@@ -14,43 +14,13 @@
 #include "common/platform.h"
 #include "common/stage_guard.h"
 #include "common/stage_tag.h"
+#include "support/child_process.h"
 #include "support/run_tarvel.h"
 
 using namespace tarvel;
+using tarvel_test::ChildResult;
+using tarvel_test::in_child;
 using tarvel_test::TempDir;
-
-namespace {
-
-struct ChildResult {
-    int status = -1;  // exit status, -1 when killed by a signal
-    std::string output;
-};
-
-// Runs body in a forked child with stdout sent to a file beside `dir`.
-ChildResult in_child(const TempDir& dir, const std::function<void()>& body) {
-    const std::string out_name = dir.path + "/../guard_child_output_" + std::to_string(getpid());
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen(out_name.c_str(), "w", stdout)) _exit(99);
-        try {
-            body();
-        } catch (...) {
-            _exit(98);  // escaped the frame: the stage would have crashed
-        }
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ChildResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.output = tarvel_test::read_file(out_name);
-    std::remove(out_name.c_str());
-    return r;
-}
-
-}  // namespace
 
 // A stage's own out-of-memory handler builds its message on the heap; when
 // even that fails, the exception that reaches the frame must still give the
@@ -75,7 +45,7 @@ TEST(StageGuard, ExhaustedMemoryReachingTheFrameNamesTheStage) {
                 abort_reset();
                 abort_install(c.stage != Stage::vuv1);
                 abort_register(0, half);
-                guard_stage(c.stage, [&] {
+                return guard_stage(c.stage, [&] {
                     // A string that cannot grow any further counts as
                     // exhausted memory too.
                     if (which == 0) throw std::bad_alloc();
@@ -100,7 +70,7 @@ TEST(StageGuard, FatalPrintsItsTextAndRemovesTheRegisteredFiles) {
         abort_reset();
         abort_install(true);
         abort_register(0, h);
-        guard_stage(Stage::zuz3, [&] { cannot_open("x.fun", "ZUZ3", "inform"); });
+        return guard_stage(Stage::zuz3, [&] { cannot_open("x.fun", "ZUZ3", "inform"); });
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "\n\nCan not open file: x.fun (ZUZ3 : inform)\n");

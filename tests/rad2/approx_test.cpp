@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rad2/approx.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 
 using tarvel::AlgebraContext;
 using tarvel::approximate;

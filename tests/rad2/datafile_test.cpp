@@ -6,7 +6,7 @@
 
 #include "common/fatal.h"
 #include "rad2/rad2.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 #include "support/run_tarvel.h"
 
 namespace {

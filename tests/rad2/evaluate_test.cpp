@@ -3,7 +3,7 @@
 #include <map>
 
 #include "rad2/evaluate.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 
 using tarvel::AlgebraContext;
 using tarvel::EquationSource;

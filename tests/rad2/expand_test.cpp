@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/reference.h"
 #include "rad2/rad2.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 
 namespace {
 

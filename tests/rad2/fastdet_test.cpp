@@ -1,7 +1,7 @@
 // The fast determinant engine against expansions written out plainly here:
 // every permutation, products as factor lists, the canonical order built
 // directly from the rules of the expression strings.
-#include "rad2/fastdet.h"
+#include "engine/determinant.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "engine/reference.h"
 #include "rad2/rad2.h"
 #include "support/run_tarvel.h"
 #include "vuv1/vuv1.h"
@@ -233,6 +234,48 @@ TEST(FastDet, CanonicalOrderWithAwkwardNames) {
                 m[r][c] = e;
             }
         EXPECT_EQ(tarvel::fast_determinant(m, false), plain_det(m, false)) << "round " << round;
+    }
+}
+
+// A body that starts with "1" and goes on ("10", "12", "1*G1") is unity
+// inside the reference's products but stands written when the rest of its
+// transversal is unity too; the last one multiplied (the entry with the most
+// terms, then the rightmost column) is the one that stands.
+TEST(FastDet, BodiesStartingWithOneFollowTheReference) {
+    struct Case {
+        const char* what;
+        SymMatrix y;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // 1 * (10 + G1): "+1" comes first (fewer terms), so "+10+G1" is copied whole
+        {"hand-edited entry beside a unit entry", {{"+10+G1", "+0"}, {"+0", "+1"}}, "+G1+10"},
+        // equal term counts: the right-hand column is multiplied last and stands
+        {"two numbers on the diagonal", {{"+10", "+0"}, {"+0", "+12"}}, "+12"},
+        {"two numbers, other order", {{"+12", "+0"}, {"+0", "+10"}}, "+10"},
+        // beside a symbol the number is unity
+        {"number times symbols", {{"+10", "+A"}, {"+B", "+C+D"}}, "+D+C-B*A"},
+        {"unit factor written in front", {{"+1*G", "+0"}, {"+0", "+A+B"}}, "+B+A"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reference(c.y, false), c.expected) << c.what << " (reference)";
+        EXPECT_EQ(tarvel::fast_determinant(c.y, false), c.expected) << c.what;
+    }
+    // random matrices of symbols, "1" and such bodies, with and without k
+    const std::vector<std::string> names = {"G1", "A", "1", "10", "12", "1*G1", "kA", "B*kC", "1*kB"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 150; ++round) {
+        const std::size_t n = 2 + round % 4;
+        const bool ea = round % 3 == 0;
+        SymMatrix m(n, std::vector<std::string>(n, "+0"));
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                if (rng() % 3 == 0 && r != c) continue;
+                std::string e;
+                for (unsigned t = 0; t < 1 + rng() % 3; ++t) e += (rng() % 2 ? "+" : "-") + names[rng() % names.size()];
+                m[r][c] = e;
+            }
+        EXPECT_EQ(tarvel::fast_determinant(m, ea), reference(m, ea)) << "round " << round;
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include "common/fatal.h"
 #include "rad2/rad2.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 #include "support/run_tarvel.h"
 
 namespace {
@@ -181,7 +181,7 @@ TEST(Getdata, EntryTokens) {
 }
 
 TEST(Getdata, LongTokensAreKeptWhole) {
-    // Entries of any length: the old 199-character buffer would cut this one.
+    // Entries of any length: a fixed 199-character buffer would cut this one.
     std::string entry;
     for (int i = 0; i < 300; ++i) entry += "+G" + std::to_string(i);
     Loaded l;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rad2/rad2.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 #include "rad2/sorting.h"
 
 using tarvel::AlgebraContext;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/fatal.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 #include "common/values.h"
 
 using tarvel::ask_value;
@@ -31,6 +31,17 @@ TEST(ReadNumber, ScaleSuffixes) {
         EXPECT_NEAR(read_number(c.text), c.want, std::fabs(c.want) * 1e-12) << c.text;
 }
 
+// A suffix shifts the decimal point: the value is the double nearest the
+// number as written, the same as typing it with an exponent.
+TEST(ReadNumber, SuffixIsExactDecimalShift) {
+    const std::pair<const char*, double> cases[] = {
+        {"4.7n", 4.7e-9},  {"19.97K", 19970}, {"130p", 1.3e-10}, {"2.2MEG", 2.2e6},
+        {"1.1m", 1.1e-3},  {"3.3u", 3.3e-6},  {"6.8f", 6.8e-15}, {"1.5e-3k", 1.5},
+        {"-4.7N", -4.7e-9}, {".47u", 4.7e-7}, {"7.5T", 7.5e12},  {"0.3G", 3e8},
+    };
+    for (auto [text, want] : cases) EXPECT_EQ(read_number(text), want) << text;
+}
+
 TEST(AskValue, QuestionsAndInversions) {
     struct Case {
         const char* name;
@@ -47,7 +58,10 @@ TEST(AskValue, QuestionsAndInversions) {
         // The filter stage has no gain-bandwidth question.
         {"k1", "5\n", Stage::zuz3, "\n\tWhat is the numerical value of k1 ? ", 5},
         {"sC1", "1n\n", Stage::rad2, "\n\tWhat is the numerical value of C1 ? ", 1e-9},
-        {"G2", "10 k\n", Stage::rad2, "\n\tWhat is the numerical value of R2 ? ", 0.1},
+        {"G2", "10 k\n", Stage::rad2,
+         "\n\tWhat is the numerical value of R2 ? \t10 k read as 10: a suffix follows the number "
+         "without a blank\n",
+         0.1},
     };
     for (const auto& c : cases) {
         ScriptedConsole console(c.answers);
@@ -57,11 +71,37 @@ TEST(AskValue, QuestionsAndInversions) {
     }
 }
 
+// The SPICE reading stays (M is milli), but an answer with letters the
+// suffixes do not use, or a blank inside, is followed by one line that
+// says how it was read; answers read whole say nothing.
+TEST(AskValue, AnswerReadOnlyInPartSaysHowItWasRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1MHz", "1MHz read as 0.001: M is milli, MEG is mega"},
+        {"1 MHz", "1 MHz read as 1: a suffix follows the number without a blank"},
+        {"  10kHz ", "10kHz read as 10000"},
+        {"1MEGHz", "1MEGHz read as 1e+06"},
+        {"1mF", "1mF read as 0.001: M is milli, MEG is mega"},
+        {"1 Meg", "1 Meg read as 1: a suffix follows the number without a blank"},
+        {"2.5 ", ""},
+        {"1Meg", ""},
+        {"1M", ""},
+        {"4.7e6", ""},
+        {"2mil", ""},
+    };
+    const std::string q = "\n\tWhat is the GBP (in Hz) of XNOA1 ? ";
+    for (auto [answer, notice] : cases) {
+        ScriptedConsole console(std::string(answer) + "\n");
+        const double stored = ask_value("k1", Stage::dod4);
+        EXPECT_EQ(console.printed(), q + (*notice ? "\t" + std::string(notice) + "\n" : "")) << answer;
+        EXPECT_EQ(stored, 1 / read_number(answer)) << answer;
+    }
+}
+
 TEST(AskValue, ZeroOrNoNumberIsAskedAgain) {
     ScriptedConsole console("0\nabc\n\n3x\n");
     EXPECT_EQ(ask_value("R1", Stage::rad2), 3.0);
     std::string q = "\n\tWhat is the numerical value of R1 ? ";
-    EXPECT_EQ(console.printed(), q + q + q + q);
+    EXPECT_EQ(console.printed(), q + q + q + q + "\t3x read as 3\n");
 }
 
 TEST(AskValue, ValuesThatAreNoFiniteNumberAreAskedAgain) {

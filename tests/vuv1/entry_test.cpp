@@ -95,9 +95,9 @@ TEST(Vuv1EndToEnd, FatalNetlistErrorsLeaveOnlyTheNetlist) {
 
 TEST(Vuv1EndToEnd, WarningsPrintAndTheRunGoesOn) {
     TempDir dir;
-    dir.write("w.cir", "T\nV1 1 0 AC 1\nR1 1 20 1\nR2 20 0 1\nX1 1 2 sub\n.END\n");
+    dir.write("w.cir", "T\nV1 1 0 AC 1\nR1 1 20 1\nR2 20 0 1\nK1 1 2 0.5\n.END\n");
     auto r = run_tarvel(dir, {}, "w\n", 10);
-    EXPECT_NE(r.output.find("INPUT FILE NAME [.cir] : \nWarning! Ignoring:\n\nX1 1 2 sub\n"
+    EXPECT_NE(r.output.find("INPUT FILE NAME [.cir] : \nWarning! Ignoring:\n\nK1 1 2 0.5\n"
                             "\nWarning: 18 nodes skipped in input file.\n"
                             "         Performance could be increased by\n"
                             "         sequentially numbering the nodes.\n"),

@@ -1,6 +1,8 @@
 // Netlist syntax, the first pass, values, warnings and fatal messages.
 #include <gtest/gtest.h>
 
+#include "common/values.h"
+#include "vuv1/matrix_file.h"
 #include "vuv1/mtx_solve.h"
 
 using namespace vuv1_test;
@@ -19,19 +21,20 @@ Vuv1 first_pass(const std::string& netlist) {
 
 TEST(Vuv1Netlist, ReadToken) {
     Vuv1 run;
+    std::string token;
     load_netlist(run, "r1 -r2 +c3 .End .end x");
-    EXPECT_FALSE(read_token(run));
-    EXPECT_EQ(run.symbol, "+R1");
-    EXPECT_FALSE(read_token(run));
-    EXPECT_EQ(run.symbol, "-R2");
-    EXPECT_FALSE(read_token(run));
-    EXPECT_EQ(run.symbol, "+C3");
-    EXPECT_FALSE(read_token(run));  // mixed case is no end line
-    EXPECT_EQ(run.symbol, "+.END");
-    EXPECT_TRUE(read_token(run));
+    EXPECT_FALSE(read_token(run, token));
+    EXPECT_EQ(token, "+R1");
+    EXPECT_FALSE(read_token(run, token));
+    EXPECT_EQ(token, "-R2");
+    EXPECT_FALSE(read_token(run, token));
+    EXPECT_EQ(token, "+C3");
+    EXPECT_FALSE(read_token(run, token));  // mixed case is no end line
+    EXPECT_EQ(token, "+.END");
+    EXPECT_TRUE(read_token(run, token));
     // The end of the text ends the netlist too.
     load_netlist(run, "  \n ");
-    EXPECT_TRUE(read_token(run));
+    EXPECT_TRUE(read_token(run, token));
 }
 
 TEST(Vuv1Netlist, HasAc) {
@@ -59,7 +62,8 @@ TEST(Vuv1Netlist, Classify) {
     for (auto [name, kind] : cases) EXPECT_EQ(classify(name), kind) << name;
 }
 
-TEST(Vuv1Netlist, ParseValue) {
+// Element values go through the value answers' reader.
+TEST(Vuv1Netlist, ElementValues) {
     const std::pair<const char*, double> cases[] = {
         {" 10k\n", 1e4},      {" 2.2MEG\n", 2.2e6}, {" 1m\n", 1e-3},    {" 1meg\n", 1e6},
         {" 1mil\n", 2.54e-5}, {" 1 m\n", 1},        {" 1p", 1e-12},     {" 3F\n", 3e-15},
@@ -67,7 +71,7 @@ TEST(Vuv1Netlist, ParseValue) {
         {" 1me\n", 1e-3},     {" 47\n", 47},        {"\n", 0},          {" abc 5\n", 0},
         {" 1e-3k\n", 1},      {" 10kohm\n", 1e4},   {" 5x\n", 5},       {" -2k\n", -2e3},
     };
-    for (auto [rest, want] : cases) EXPECT_DOUBLE_EQ(parse_value(rest), want) << '"' << rest << '"';
+    for (auto [rest, want] : cases) EXPECT_DOUBLE_EQ(tarvel::read_number(rest), want) << '"' << rest << '"';
 }
 
 TEST(Vuv1Netlist, FirstPassSizes) {
@@ -186,7 +190,7 @@ TEST(Vuv1Netlist, MendedLimits) {
     // R1, R2, the long one, 130 capacitors, RM1 and R3 carry values.
     EXPECT_EQ(run.value_list.size(), 135u);
     EXPECT_EQ(run.value_list[133].name, "RM1");
-    EXPECT_NE(text.find("G" + std::string(60, 'A') + " 0.333333\n"), std::string::npos);
+    EXPECT_NE(text.find("G" + std::string(60, 'A') + " 0.3333333333333333\n"), std::string::npos);
     EXPECT_NE(text.find("C129 1.3e-10\n"), std::string::npos);
 }
 

@@ -5,23 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/report_text.h"
 #include "support/run_tarvel.h"
 
+using tarvel_test::number_after;
 using tarvel_test::run_tarvel;
 using tarvel_test::TempDir;
 
 namespace {
 
 const double pi = 3.14159265358979323846;
-
-// The number that follows `marker` (after the first occurrence of `after`).
-double number_after(const std::string& text, const std::string& after, const std::string& marker) {
-    size_t from = text.find(after);
-    if (from == std::string::npos) return NAN;
-    size_t at = text.find(marker, from);
-    if (at == std::string::npos) return NAN;
-    return std::strtod(text.c_str() + at + marker.size(), nullptr);
-}
 
 // "%6g" keeps six significant digits.
 void expect_close(double got, double want, const char* what) {
@@ -72,6 +65,25 @@ TEST(Zuz3EndToEnd, SallenKeyLowPass) {
     expect_close(number_after(report, "Wo**2", "fo = "), 1 / (2 * pi * std::sqrt(R1 * R2 * C1 * C2)),
                  "fo");
     expect_close(number_after(report, "LOW PASS GAIN", "\n = "), 1.0, "gain");
+}
+
+// Sallen-Key with gain K = 1 + R4/R3 = 2.997 and equal R and C:
+// Qo = 1 / (3 - K) = 1 / 0.003 = 333.333..., fo = 1 / (2 pi R C). So close
+// to the edge of stability, a conductance G4 = 1/19970 cut to six digits on
+// its way to the filter stage moves Qo in its fourth digit.
+TEST(Zuz3EndToEnd, HighQSallenKeyKeepsEveryDigitOfItsValues) {
+    TempDir dir;
+    auto r = run_filter(dir, {"skq",
+                              "SALLEN-KEY GAIN 2.997\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\n"
+                              "C1 2 5 10N\nC2 3 0 10N\nXOA1 3 4 5\nR3 4 0 10K\nR4 4 5 19.97K\n.END\n",
+                              "V5/V1"});
+    expect_clean_end(r, "skq");
+    const std::string report = r.files["skq.fun"];
+    EXPECT_NE(report.find("\n = 333.333\n"), std::string::npos) << report;
+    expect_close(number_after(report, "Wo**2", "fo = "), 1 / (2 * pi * 10e3 * 10e-9), "fo");
+    expect_close(number_after(report, "LOW PASS GAIN", "\n = "), 2.997, "gain");
+    // The data file keeps the value as a double reads it back.
+    EXPECT_NE(r.files["skq.dat"].find("\nG4 5.0075112669003505e-05\n"), std::string::npos);
 }
 
 // Multiple-feedback band pass (R1 in, C1 to the inverting input, C2 to the

@@ -248,7 +248,7 @@ Poly symbolic(const Model& m, int vars, int col) {
     return p;
 }
 
-// ------------------------------------------------ sums of products, as the Part's rules see them
+// ------------------------------------------------ sums of products, as the classification rules see them
 
 int power_of_s(const Circuit& c, uint32_t mask) {
     int p = 0;

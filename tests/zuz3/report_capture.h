@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
+#include "support/console_feed.h"
 #include "zuz3/zuz3.h"
 
 namespace zuz3_test {
@@ -32,19 +32,7 @@ struct Capture {
     }
 };
 
-// Console answers for value questions, restored to stdin afterwards.
-struct Answers {
-    std::string text;
-    std::FILE* f = nullptr;
-    explicit Answers(std::string t) : text(std::move(t)) {
-        f = fmemopen(text.data(), text.size() + 1, "r");
-        tarvel::set_console_input(f);
-    }
-    ~Answers() {
-        tarvel::set_console_input(nullptr);
-        std::fclose(f);
-    }
-};
+using Answers = tarvel_test::ConsoleAnswers;
 
 // Runs the analysis of a whole request text (head included) and returns the
 // report. `values` stands for the value list of the hand-off file, with the

@@ -14,38 +14,15 @@
 #include "common/platform.h"
 #include "common/stages.h"
 #include "report_capture.h"
+#include "support/child_process.h"
 #include "support/run_tarvel.h"
 
 using namespace tarvel;
 using namespace zuz3_test;
+using tarvel_test::in_child;
 using tarvel_test::TempDir;
 
 namespace {
-
-struct ChildResult {
-    int status = -1;  // exit status, -1 when killed by a signal
-    std::string output;
-};
-
-// Runs body in a forked child with stdout sent to a file.
-ChildResult in_child(const TempDir& dir, const std::function<int()>& body) {
-    const std::string out_name = dir.path + "/../zuz3_child_output_" + std::to_string(getpid());
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen(out_name.c_str(), "w", stdout)) _exit(99);
-        int rc = body();
-        std::fflush(stdout);
-        _exit(rc);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ChildResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.output = tarvel_test::read_file(out_name);
-    std::remove(out_name.c_str());
-    return r;
-}
 
 int run_zuz3(const std::string& handoff) {
     std::string a0 = "zuz3", a1 = handoff;

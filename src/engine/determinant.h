@@ -1,12 +1,25 @@
 // Symbolic determinants of RAD2's admittance matrix.
 //
-// fast_determinant gives exactly the string of the transversal expansion
-// followed by reduce (expand_det_reference, rad2.h), which forms every
-// product as text. Here factors are interned as small integers, a term is
-// its packed factor list with an integer coefficient, minors are memoised by
-// row set while the matrix is expanded column by column (Laplace) and kept in
-// canonical order, so that each new minor is a merge of sorted streams; the
-// text is written once at the end.
+// The reference (engine/reference.h) visits every transversal of the
+// matrix, forms each product as text and reduces the joined sum once:
+// time and memory grow with the number of products, n! for a full matrix,
+// and each product costs a text multiplication.
+//
+// fast_determinant gives exactly the reference's string by another road.
+// Factors are interned as small integers, ordered so that a sorted id list
+// is the canonical factor order; an entry is a list of such terms with
+// integer coefficients. The matrix is expanded by Laplace column by column
+// in a greedy order that keeps few rows half used; a minor is the
+// determinant of the first j columns against one set of j rows and is
+// formed once, from the minors of j - 1 columns, and kept collected in
+// canonical order. Terms packed in one to eight machine words let a new
+// minor be a k-way merge of sorted streams (minor times one entry term);
+// longer terms or names that clash as prefixes take id lists and a hash
+// table. The text is written once at the end. Cost: the sum over minors of
+// (terms of the minor times terms of the entries that join it), bounded by
+// the number of row sets the column order leaves open, times the
+// collected (not the flat) size of the minors; memory is the two live
+// levels of minors plus the result text.
 //
 // Entries are expression strings as loaded: y[row][col], "+0" for zero.
 // With error_analysis set, products of two or more k-bearing terms are
@@ -21,6 +34,7 @@
 
 namespace tarvel {
 
+// y[row][col]
 using SymMatrix = std::vector<std::vector<std::string>>;
 
 struct FastDetOptions {

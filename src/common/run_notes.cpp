@@ -1,0 +1,10 @@
+#include "common/run_notes.h"
+
+namespace tarvel {
+
+RunNotes& run_notes() {
+    static RunNotes notes;
+    return notes;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,95 @@
+// Whole runs of SPICE decks: node names in the dialogue, the equations, the
+// data file and Data File Mode; subcircuit symbols typed and asked for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_tarvel.h"
+
+using tarvel_test::run_tarvel;
+using tarvel_test::TempDir;
+
+namespace {
+
+// The terms listed after `heading` up to the next rule, as one line.
+std::string listing(const std::string& det, const std::string& heading) {
+    size_t at = det.find(heading);
+    if (at == std::string::npos) return "(no " + heading + ")";
+    size_t from = det.find("TERMS SORTED ACCORDING TO POWERS OF s\n", at);
+    size_t to = det.find("\n*****", from);
+    std::string text = det.substr(from, to - from), out;
+    for (char c : text) out += c == '\n' ? ' ' : c;
+    return out;
+}
+
+}  // namespace
+
+// RC low-pass from node in to node out: V(out)/V(in) = G1/(G1 + sC1),
+// V(in,out) = sC1/(G1 + sC1) with V(in) = 1.
+TEST(SpiceDeckRun, NamedNodesInEquationsNormalRunAndDataFileMode) {
+    TempDir dir;
+    dir.write("rc.cir", "RC\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 1n\n.end\n");
+    auto first = run_tarvel(dir, {}, "rc\n\nn\nn\nn\ny\nV(out)/V(in)\ny\nV(out,gnd)\nn\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("Available Unknowns:\nV1 (in) V2 (out) \n"), std::string::npos) << first.output;
+    const std::string data = dir.read("rc.dat");
+    EXPECT_NE(data.find("C1 1e-09\nNODES 2\n1 in\n2 out\n"), std::string::npos) << data;
+    std::string det = dir.read("rc.det");
+    EXPECT_NE(det.find("\nNODE NAMES:\nV1 in\nV2 out\n"), std::string::npos) << det;
+    EXPECT_EQ(listing(det, "Numerator of: V(out)/V(in)\n"),
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**0 terms:   + G1 ");
+    EXPECT_EQ(listing(det, "Denominator of: V(out)/V(in)\n"),
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1  s**0 terms:   + G1 ");
+    EXPECT_EQ(listing(det, "Numerator of: V(out,gnd)\n"), listing(det, "Numerator of: V(out)/V(in)\n"));
+
+    auto second = run_tarvel(dir, {"-d"}, "rc\n\nn\nn\nn\ny\nV(IN,Out)\nn\n");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("Available Unknowns:\nV1 (in) V2 (out) \n"), std::string::npos) << second.output;
+    det = dir.read("rc.det");
+    EXPECT_EQ(listing(det, "Numerator of: V(IN,Out)\n"),
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1 ");
+    EXPECT_EQ(listing(det, "Denominator of: V(IN,Out)\n"),
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1  s**0 terms:   + G1 ");
+
+    // A name that is no node is refused, not read as a symbol VNOWHERE.
+    auto third = run_tarvel(dir, {"-d"}, "rc\n\nn\nn\nn\ny\nV(nowhere)\nV(out)\nn\n");
+    EXPECT_NE(third.output.find("\nError in Equation : NOWHERE doesn't exist\n"), std::string::npos)
+        << third.output;
+}
+
+// The current through R1 of the instance X1, typed with its symbol G1_X1:
+// I = G1_X1 (GL + sC1_X1) / (G1_X1 + GL + sC1_X1). The values of the two
+// resistors without one are asked for by their names, R1_X1 and RL.
+TEST(SpiceDeckRun, SubcircuitSymbolsTypedAndAskedFor) {
+    TempDir dir;
+    dir.write("s.cir", "T\nV1 in 0 AC 1\nX1 in out rc\nRL out 0\n.subckt rc a b\nR1 a b\nC1 b 0 1n\n.ends\n.end\n");
+    auto run = run_tarvel(dir, {}, "s\n\nn\ny\nn\nn\n1k\n2k\ny\n(V(in)-V(out))*G1_X1\nn\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\n\tWhat is the numerical value of R1_X1 ? "
+                              "\n\tWhat is the numerical value of RL ? "),
+              std::string::npos)
+        << run.output;
+    const std::string det = dir.read("s.det");
+    EXPECT_EQ(listing(det, "Numerator of: (V(in)-V(out))*G1_X1\n"),
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1_X1*G1_X1  s**0 terms:   + GL*G1_X1 ");
+    EXPECT_EQ(listing(det, "Denominator of: (V(in)-V(out))*G1_X1\n"),
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1_X1  s**0 terms:   + GL + G1_X1 ");
+    // G1 = 1e-3, GL = 5e-4, C1 = 1e-9: 1e-12 s + 5e-7 over 1e-9 s + 1.5e-3.
+    EXPECT_NE(det.find("+  1e-12 * s**1 +  5e-07 * s**0 "), std::string::npos) << det;
+    EXPECT_NE(det.find("+  1e-09 * s**1 + 0.0015 * s**0 "), std::string::npos) << det;
+    EXPECT_NE(dir.read("s.dat").find("G1_X1 0.001\nGL 0.0005\nNODES 2\n1 in\n2 out\n"), std::string::npos)
+        << dir.read("s.dat");
+}
+
+// Refused decks stop in VUV1 with the line shown and leave no file behind
+// but the netlist.
+TEST(SpiceDeckRun, RefusedDeckLeavesNothing) {
+    TempDir dir;
+    dir.write("x.cir", "T\nV1 in 0 AC 1\nX1 in out nosuch\n.end\n");
+    auto run = run_tarvel(dir, {}, "x\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\n\nUndefined subcircuit: nosuch (VUV1 : deck)\nLine 3: X1 in out nosuch\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.files.size(), 1u);
+}
