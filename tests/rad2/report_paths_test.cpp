@@ -10,7 +10,7 @@
 
 #include "algebra/algebra.h"
 #include "rad2/approx.h"
-#include "rad2/scripted_console.h"
+#include "support/scripted_console.h"
 #include "rad2/sorting.h"
 #include "support/real_results.h"
 
