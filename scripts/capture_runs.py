@@ -20,7 +20,7 @@ NETLISTS = {
     "ce": "CE STAGE\nV1 1 0 AC 1\nR1 1 2 1K\nQH1 3 2 0\nR2 3 0 5K\nC1 3 0 1P\n.END\n",
     "mos": "MOS STAGE\nV1 1 0 AC 1\nR1 1 2 1K\nMH1 3 2 0 0\nR2 3 0 10K\n.END\n",
     "ctrl": "CONTROLLED\nV1 1 0 AC 1\nR1 1 2 1K\nVSC1 2 0\nF1 3 0 VSC1 5\nR2 3 0 1K\nH1 4 0 VSC1 2\nR3 4 0 1K\nG1 5 0 3 0 0.01\nR4 5 0 1K\nI1 0 5 AC 1\n.END\n",
-    "misc": "MISC\nV1 1 0 AC 1\nR1 1 2 1K\nXOTA1 2 0 3\nR2 3 0 1K\nXFMR1 3 0 4 0\nR3 4 0 2K\nJ1 4 3 0\nC1 4 0 1N\n.END\n",
+    "misc": "MISC\nV1 1 0 AC 1\nR1 1 2 1K\nXOTA2 2 0 3\nR2 3 0 1K\nXFMR1 3 0 4 0\nR3 4 0 2K\nJ1 4 3 0\nC1 4 0 1N\n.END\n",
 }
 
 def y(*a): return "\n".join(a) + "\n"

@@ -10,6 +10,8 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 # Poles and zeros of the HTML page come from Eigen's generalized eigensolver.
 [ -f /usr/include/eigen3/Eigen/Dense ] || need="$need libeigen3-dev"
+# Big integers and multi-precision sums for results too large to write.
+[ -f /usr/include/gmpxx.h ] || need="$need libgmp-dev"
 # SPICE decks' .param expressions are read by muparser.
 [ -f /usr/include/muParser.h ] || need="$need libmuparser-dev"
 command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"

@@ -2,6 +2,9 @@
 // matrix at hand, and the expansion repeated wider when a count overflows.
 #include "engine/determinant.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <new>
 
 #include "algebra/algebra.h"
@@ -67,35 +70,19 @@ std::string run_packed_widening(EngineRun& run, bool wide_first) {
         [&] { return run_packed<W, __int128>(run); });
 }
 
-// Three quarters of the memory that is free when the expansion starts, so
-// that a result too large to hold ends with the message, not in swapping
-// or in the neighbours' memory.
-std::size_t default_memory_limit() {
-    const std::size_t free_bytes = available_memory();
-    if (free_bytes == 0) return std::size_t(1) << 32;
-    return std::max<std::size_t>(free_bytes / 4 * 3, std::size_t(256) << 20);
-}
-
-// A term whose body starts with "1" but goes on ("10", "1*G1") is unity
-// inside the reference's products, yet it stands written as it is when every
-// other term of its transversal is unity as well, and which one then stands
-// depends on the order in which the reference multiplies. The memoised
-// expansion cannot follow that order; such matrices (hand-edited files
-// only) take the reference expansion.
-bool has_number_body(const SymMatrix& y) {
-    const AlgebraContext text{Stage::rad2, false};
-    std::string term;
-    for (const auto& row : y)
-        for (const std::string& e : row)
-            for (std::size_t pos = 0; pos < e.size();) {
-                pos = getterm(text, e, pos, term);
-                const std::size_t body = (term[0] == '+' || term[0] == '-') ? 1 : 0;
-                if (term.size() > body + 1 && term[body] == '1') return true;
-            }
-    return false;
-}
-
 }  // namespace
+
+// A quarter of the machine's memory, and never more than half of what is
+// free when the work starts: a result too large to hold ends with the
+// message, not in swapping or in the neighbours' memory.
+std::size_t memory_budget() {
+    const std::size_t free_bytes = available_memory();
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    std::size_t budget = free_bytes == 0 ? std::size_t(1) << 32 : free_bytes / 2;
+    if (pages > 0 && page > 0) budget = std::min(budget, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 4);
+    return std::max<std::size_t>(budget, std::size_t(256) << 20);
+}
+
 }  // namespace engine
 
 std::string fast_determinant(const SymMatrix& y, bool error_analysis) {
@@ -108,7 +95,7 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
     EngineRun run;
     run.n = y.size();
     run.error_analysis = error_analysis;
-    run.memory_limit = options.memory_limit ? options.memory_limit : default_memory_limit();
+    run.memory_limit = options.memory_limit ? options.memory_limit : memory_budget();
     run.count_only = options.count_only;
     std::string out;
     try {

@@ -38,9 +38,10 @@ namespace tarvel {
 using SymMatrix = std::vector<std::vector<std::string>>;
 
 struct FastDetOptions {
-    // Working-memory budget in bytes; 0 takes three quarters of the memory
-    // free when the expansion starts. Beyond it the run ends with RAD2's
-    // "Out of memory" message instead of thrashing.
+    // Working-memory budget in bytes; 0 takes a quarter of the machine's
+    // memory, at most half of what is free when the expansion starts.
+    // Beyond it the run ends with RAD2's "Out of memory" message instead of
+    // thrashing.
     std::size_t memory_limit = 0;
     // Start with 128-bit coefficients (normally taken only after 64-bit
     // ones overflowed).

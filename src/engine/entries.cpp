@@ -15,6 +15,25 @@ namespace tarvel::engine {
 
 void EngineRun::out_of_memory() { tarvel::out_of_memory(stage_name(Stage::rad2), "mem_check"); }
 
+// A term whose body starts with "1" but goes on ("10", "1*G1") is unity
+// inside the reference's products, yet it stands written as it is when every
+// other term of its transversal is unity as well, and which one then stands
+// depends on the order in which the reference multiplies. The memoised
+// expansion cannot follow that order; such matrices (hand-edited files
+// only) take the reference expansion.
+bool has_number_body(const SymMatrix& y) {
+    const AlgebraContext text{Stage::rad2, false};
+    std::string term;
+    for (const auto& row : y)
+        for (const std::string& e : row)
+            for (std::size_t pos = 0; pos < e.size();) {
+                pos = getterm(text, e, pos, term);
+                const std::size_t body = (term[0] == '+' || term[0] == '-') ? 1 : 0;
+                if (term.size() > body + 1 && term[body] == '1') return true;
+            }
+    return false;
+}
+
 void read_entries(EngineRun& run, const SymMatrix& y) {
     const std::size_t n = run.n;
     const AlgebraContext text{Stage::rad2, false};

@@ -110,6 +110,10 @@ Coef coef_abs(Coef c) {
 
 // ---- entries and column order (entries.cpp)
 
+// Some entry holds a term whose body starts with "1" and goes on ("10",
+// "1*G1"): the reference then multiplies in an order of its own, which the
+// memoised expansion cannot follow.
+bool has_number_body(const SymMatrix& y);
 // Interns the factors of y and fills run.factors and run.entries.
 void read_entries(EngineRun& run, const SymMatrix& y);
 // Columns in an order that keeps few rows half used.
@@ -119,6 +123,9 @@ bool column_order_odd(const EngineRun& run);
 // Words a packed term needs (and run.packing set), or SIZE_MAX when the
 // names need the byte-wise order of the id lists.
 std::size_t packed_words(EngineRun& run);
+
+// The working-memory budget of the engine and of the graph's readers.
+std::size_t memory_budget();
 
 // Large buffers are filled once and read front to back: huge pages spare
 // most page faults and TLB misses.

@@ -41,7 +41,7 @@ th,td{border:1px solid var(--rule);padding:.2rem .5rem;text-align:right;font-var
 th{background:#eef1f4}
 td.l,th.l{text-align:left}
 math{font-size:1.1rem}
-math[display=block]{margin:.6rem 0;overflow-x:auto;max-width:100%}
+math[display=block]{margin:.6rem 0;padding:.3rem 0;overflow-x:auto;overflow-y:hidden;max-width:100%}
 mtable.matrix{border-left:1.5px solid;border-right:1.5px solid;border-radius:4px;padding:0 .25em}
 details{margin:.5rem 0}
 summary{cursor:pointer;color:var(--accent)}
@@ -129,16 +129,33 @@ std::string coefficient_table(const std::vector<double>& n, const std::vector<do
     return s;
 }
 
-// A formula: typeset, or for a long one its term count, its first terms and
-// the whole text collapsed.
+// The terms of a long polynomial by power of s: how many, and the first few.
+std::string long_polynomial(const char* part, const std::vector<Group>& groups) {
+    std::string s = format("<div class=\"scroll\"><table class=\"long\"><thead><tr><th class=\"l\">%s</th>"
+                           "<th>terms</th><th class=\"l\">first terms</th></tr></thead><tbody>\n",
+                           part);
+    for (const auto& g : groups) {
+        Group one{0, g.terms};
+        std::size_t count = 0;
+        for (const auto& t : g.terms) count += static_cast<std::size_t>(std::labs(t.second));
+        s += format("<tr><td class=\"l\">s<sup>%d</sup></td><td>%zu</td><td class=\"l\"><math>", g.power, count) +
+             mathml_polynomial({one}, 3) + "</math></td></tr>\n";
+    }
+    s += "</tbody></table></div>\n";
+    return s;
+}
+
+// A formula: typeset; a long one by its term counts and first terms per
+// power of s, with the whole text collapsed.
 std::string formula(const std::string& n, const std::string& d) {
-    const size_t count = std::max(term_count(group_by_s(n)), term_count(group_by_s(d)));
-    std::string s;
-    if (count <= shown_terms) return mathml_fraction(n, d, shown_terms) + "\n";
-    s += format("<p class=\"note\">Numerator %zu terms, denominator %zu terms; the first %zu of each are "
-                "shown.</p>\n",
-                term_count(group_by_s(n)), term_count(group_by_s(d)), shown_terms);
-    s += mathml_fraction(n, d, shown_terms) + "\n";
+    const auto ng = group_by_s(n), dg = group_by_s(d);
+    const size_t nc = term_count(ng), dc = term_count(dg);
+    if (std::max(nc, dc) <= shown_terms) return mathml_fraction(n, d, shown_terms) + "\n";
+    std::string s = format("<p class=\"note\">A long result: numerator %zu terms, denominator %zu terms. The "
+                           "coefficient of each power of s is shown by its first terms.</p>\n",
+                           nc, dc);
+    s += long_polynomial("numerator", ng);
+    if (d != "+1") s += long_polynomial("denominator", dg);
     s += "<details><summary>Full text</summary><pre class=\"wrap\">Numerator:\n" + escape(n) +
          "\n\nDenominator:\n" + escape(d) + "</pre></details>\n";
     return s;
@@ -401,15 +418,15 @@ std::string page_text(const RunNotes& notes, const std::string& report) {
         if (ideal) pi = numeric::pencil_roots(ideal->G, ideal->C);
         if (finite) pf = numeric::pencil_roots(finite->G, finite->C);
         if (pi || pf) {
-            s += "<h3>Poles: ideal and finite GBP</h3>\n<p class=\"note\">Each op amp's gain taken as "
-                 "GBP/(s/2&#x3C0;) on the right.</p>\n<div class=\"scroll\"><table class=\"poles-side\"><thead><tr>"
+            s += "<h3>Poles: ideal and finite GBP</h3>\n<p class=\"note\">On the right each op amp's open-loop "
+                 "gain is 2&#x3C0;&#x22C5;GBP/s.</p>\n<div class=\"scroll\"><table class=\"poles-side\"><thead><tr>"
                  "<th>ideal s</th><th>frequency</th><th>Q</th><th>finite GBP s</th><th>frequency</th><th>Q</th>"
                  "</tr></thead><tbody>\n";
             const size_t rows = std::max(pi ? pi->size() : 0, pf ? pf->size() : 0);
             auto cells = [](const std::optional<std::vector<cplx>>& v, size_t i) {
                 if (!v || i >= v->size()) return std::string("<td></td><td></td><td></td>");
                 const cplx r = (*v)[i];
-                return "<td>" + root_text(r) + "</td><td>" + escape(hz(numeric::root_hz(r))) + "</td><td>" +
+                return format("<td data-re=\"%.17g\" data-im=\"%.17g\">", r.real(), r.imag()) + root_text(r) + "</td><td>" + escape(hz(numeric::root_hz(r))) + "</td><td>" +
                        (r.imag() != 0 ? num(numeric::root_q(r)) : std::string()) + "</td>";
             };
             for (size_t i = 0; i < rows; ++i) s += "<tr>" + cells(pi, i) + cells(pf, i) + "</tr>\n";

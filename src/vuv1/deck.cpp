@@ -12,6 +12,7 @@
 #include <set>
 
 #include "common/fatal.h"
+#include "vuv1/elements.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {
@@ -22,11 +23,14 @@ namespace {
 // that holds an instance of itself, stops here instead of without end.
 constexpr int max_include_depth = 16;
 constexpr int max_subckt_depth = 64;
+// Instances multiply: ten of a subcircuit that holds ten of another, ten
+// deep, are 1e10 elements. Far fewer are already beyond a symbolic analysis.
+constexpr long max_expanded_elements = 10000;
 
 using Params = std::map<std::string, double>;  // names in lower case
 
 // One logical line: continuations joined, the comment after ";" or "$" gone.
-struct Line {
+struct DeckLine {
     std::string text;
     std::string where;  // "Line 7" or "Line 3 of opamp.lib"
     bool is_end = false;
@@ -36,8 +40,8 @@ struct Subckt {
     std::string name;  // as written
     std::vector<std::string> ports;
     std::vector<std::string> defaults;  // name=value
-    std::vector<Line> body;
-    Line head;
+    std::vector<DeckLine> body;
+    DeckLine head;
 };
 
 struct Word {
@@ -110,7 +114,7 @@ bool is_integer(std::string_view t) {
 
 bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
-[[noreturn]] void refuse(const std::string& what, const Line& line) {
+[[noreturn]] void refuse(const std::string& what, const DeckLine& line) {
     fail("\n\n" + what + " (VUV1 : deck)\n" + line.where + ": " + line.text + "\n");
 }
 
@@ -158,7 +162,7 @@ int spice_number(const char* expr, int* pos, double* value) {
     return 1;
 }
 
-double evaluate(std::string expr, const Params& params, const Line& line) {
+double evaluate(std::string expr, const Params& params, const DeckLine& line) {
     if (expr.size() >= 2 && ((expr.front() == '{' && expr.back() == '}') ||
                              (expr.front() == '\'' && expr.back() == '\'')))
         expr = expr.substr(1, expr.size() - 2);
@@ -192,7 +196,7 @@ std::string number_text(double v) {
 
 // Each name=value word of a .param line or a parameter list into `params`,
 // evaluated with what `params` already holds.
-void define_params(const std::vector<std::string>& words, Params& params, const Line& line) {
+void define_params(const std::vector<std::string>& words, Params& params, const DeckLine& line) {
     for (const std::string& w : words) {
         if (lower(w) == "params:") continue;
         const size_t eq = w.find('=');
@@ -218,25 +222,17 @@ bool blank_text(std::string_view t) {
     return true;
 }
 
-int node_fields(Kind kind) {
-    switch (kind) {
-        case Kind::nullor:
-        case Kind::transformer:
-        case Kind::vcvs:
-        case Kind::vccs:
-        case Kind::mos: return 4;
-        case Kind::opamp:
-        case Kind::ota:
-        case Kind::bipolar:
-        case Kind::fet: return 3;
-        case Kind::comment:
-        case Kind::subckt:
-        case Kind::ignored: return 0;
-        default: return 2;
-    }
+// Node fields and the controlling name of the kind that a folded name
+// selects; none for names that select no kind.
+int node_fields(std::string_view folded) {
+    const ElementKind* kind = find_kind(folded);
+    return kind ? kind->node_fields : 0;
 }
 
-bool has_control(Kind kind) { return kind == Kind::ccvs || kind == Kind::cccs; }
+bool has_control(std::string_view folded) {
+    const ElementKind* kind = find_kind(folded);
+    return kind && kind->control_name;
+}
 
 std::string unsigned_name(const std::string& word) {
     return (!word.empty() && (word[0] == '+' || word[0] == '-')) ? word.substr(1) : word;
@@ -247,8 +243,7 @@ std::string unsigned_name(const std::string& word) {
 bool signed_element(const std::string& text) {
     if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[1]))) return false;
     const auto words = words_of(text);
-    const Kind kind = classify(upper(words[0].text.substr(1)));
-    const int n = node_fields(kind);
+    const int n = node_fields(upper(words[0].text.substr(1)));
     if (n == 0 || static_cast<int>(words.size()) < 1 + n) return false;
     for (int i = 1; i <= n; ++i)
         if (!is_integer(words[i].text)) return false;
@@ -275,22 +270,25 @@ private:
     void gather(std::string_view text, const std::string& file, const std::string& dir, int depth,
                 bool main_file);
     size_t collect_subckt(size_t i);
-    std::string resolve(const std::string& field, const Scope& scope, const Line& line);
+    std::string resolve(const std::string& field, const Scope& scope, const DeckLine& line);
     std::string node_number(const std::string& name);
-    std::string braces(const std::string& rest, const Scope& scope, const Line& line);
-    void emit(const Line& line, Scope& scope);
-    void emit_x(const Line& line, const std::vector<Word>& words, Scope& scope);
-    std::set<std::string> sensed_names(const std::vector<Line>& lines, const std::string& suffix);
+    std::string braces(const std::string& rest, const Scope& scope, const DeckLine& line);
+    void emit(const DeckLine& line, Scope& scope);
+    void put(const std::string& text, const DeckLine& origin);
+    void emit_x(const DeckLine& line, const std::vector<Word>& words, Scope& scope);
+    std::set<std::string> sensed_names(const std::vector<DeckLine>& lines, const std::string& suffix);
 
     const IncludeReader& reader_;
     std::string title_;
-    std::vector<Line> lines_;
-    std::vector<Line> top_;
+    std::vector<DeckLine> lines_;
+    std::vector<DeckLine> top_;
     std::map<std::string, Subckt> defs_;  // upper-case name
     std::map<std::string, long> numbers_;
     std::vector<NodeName> names_;
     long next_number_ = 1;
     std::string out_;
+    std::vector<std::string> origins_;
+    long expanded_ = 0;  // element lines written from subcircuits
     bool in_control_ = false;
 };
 
@@ -338,7 +336,7 @@ void DeckReader::gather(std::string_view text, const std::string& file, const st
             continue;
         }
         if (word == ".include" || word == ".inc") {
-            const Line here{t, where};
+            const DeckLine here{t, where};
             auto words = words_of(t);
             if (words.size() < 2) refuse("Missing file name", here);
             std::string name = words[1].text;
@@ -399,7 +397,7 @@ std::string DeckReader::node_number(const std::string& name) {
     return std::to_string(next_number_++);
 }
 
-std::string DeckReader::resolve(const std::string& field, const Scope& scope, const Line& line) {
+std::string DeckReader::resolve(const std::string& field, const Scope& scope, const DeckLine& line) {
     if (scope.top) {
         if (!starts_name(field[0])) return field;  // numbered, or the reader's to refuse
     } else if (is_integer(field) && field.find_first_not_of("+-0") == std::string::npos) {
@@ -413,7 +411,7 @@ std::string DeckReader::resolve(const std::string& field, const Scope& scope, co
 }
 
 // {expression} fields of the rest of an element line become numbers.
-std::string DeckReader::braces(const std::string& rest, const Scope& scope, const Line& line) {
+std::string DeckReader::braces(const std::string& rest, const Scope& scope, const DeckLine& line) {
     std::string out;
     size_t i = 0;
     while (i < rest.size()) {
@@ -434,14 +432,14 @@ std::string DeckReader::braces(const std::string& rest, const Scope& scope, cons
 // SPICE decks sense the current of an F or H source in any V source; the
 // program's form is a VSC element. The V sources without an ac part that the
 // F and H lines of `lines` name (upper case, with `suffix`) are renamed so.
-std::set<std::string> DeckReader::sensed_names(const std::vector<Line>& lines, const std::string& suffix) {
+std::set<std::string> DeckReader::sensed_names(const std::vector<DeckLine>& lines, const std::string& suffix) {
     std::set<std::string> named, sensed;
-    for (const Line& line : lines) {
+    for (const DeckLine& line : lines) {
         const auto words = words_of(line.text);
-        if (words.size() >= 4 && has_control(classify(upper(unsigned_name(words[0].text)))))
+        if (words.size() >= 4 && has_control(upper(unsigned_name(words[0].text))))
             named.insert(upper(words[3].text) + suffix);
     }
-    for (const Line& line : lines) {
+    for (const DeckLine& line : lines) {
         const auto words = words_of(line.text);
         if (words.size() < 3) continue;
         const std::string folded = upper(unsigned_name(words[0].text)) + suffix;
@@ -452,7 +450,7 @@ std::set<std::string> DeckReader::sensed_names(const std::vector<Line>& lines, c
     return sensed;
 }
 
-void DeckReader::emit_x(const Line& line, const std::vector<Word>& words, Scope& scope) {
+void DeckReader::emit_x(const DeckLine& line, const std::vector<Word>& words, Scope& scope) {
     const std::string name = unsigned_name(words[0].text);
     const auto fields = param_words(line.text.substr(words[0].end));
     size_t limit = 0;
@@ -494,10 +492,16 @@ void DeckReader::emit_x(const Line& line, const std::vector<Word>& words, Scope&
         }
     }
     inner.sensed = sensed_names(d.body, inner.element_suffix);
-    for (const Line& body : d.body) emit(body, inner);
+    for (const DeckLine& body : d.body) emit(body, inner);
 }
 
-void DeckReader::emit(const Line& line, Scope& scope) {
+void DeckReader::put(const std::string& text, const DeckLine& origin) {
+    out_ += text;
+    out_ += '\n';
+    origins_.push_back(origin.where + ": " + origin.text);
+}
+
+void DeckReader::emit(const DeckLine& line, Scope& scope) {
     const auto words = words_of(line.text);
     if (words.empty()) return;
     const std::string& first = words[0].text;
@@ -509,10 +513,11 @@ void DeckReader::emit(const Line& line, Scope& scope) {
             define_params(param_words(line.text.substr(words[0].end)), scope.params, line);
         return;
     }
+    if (!scope.top && ++expanded_ > max_expanded_elements)
+        refuse("Subcircuits expand to more than " + std::to_string(max_expanded_elements) + " elements", line);
     const std::string name = unsigned_name(first);
     const std::string sign = first.substr(0, first.size() - name.size());
     const std::string folded = upper(name);
-    const Kind kind = classify(folded);
     if (!folded.empty() && folded[0] == 'X') {
         const auto fields = param_words(line.text.substr(words[0].end));
         size_t limit = 0;
@@ -520,21 +525,18 @@ void DeckReader::emit(const Line& line, Scope& scope) {
                lower(fields[limit]) != "params:")
             ++limit;
         const bool instance = limit > 0 && defs_.count(upper(fields[limit - 1]));
-        if (instance || node_fields(kind) == 0) {
+        if (instance || node_fields(folded) == 0) {
             emit_x(line, words, scope);
             return;
         }
     }
-    const int n = node_fields(kind);
-    const size_t needed = static_cast<size_t>(n) + (has_control(kind) ? 1 : 0);
+    const int n = node_fields(folded);
+    const bool control = has_control(folded);
+    const size_t needed = static_cast<size_t>(n) + (control ? 1 : 0);
     if (n == 0 || words.size() < 1 + needed) {
         // Kinds the program leaves out, and lines too short for the
         // terminals message of the first pass: as they stand.
-        if (scope.top) {
-            out_ += line.text + "\n";
-        } else {
-            out_ += sign + name + scope.element_suffix + line.text.substr(words[0].end) + "\n";
-        }
+        put(scope.top ? line.text : sign + name + scope.element_suffix + line.text.substr(words[0].end), line);
         return;
     }
     bool changed = !scope.top;
@@ -545,21 +547,21 @@ void DeckReader::emit(const Line& line, Scope& scope) {
         changed |= node != words[i].text;
         fields += " " + node;
     }
-    if (has_control(kind)) {
+    if (control) {
         std::string control = words[n + 1].text + scope.element_suffix;
         if (scope.sensed.count(upper(control))) control = "VSC" + control;
         changed |= control != words[n + 1].text;
         fields += " " + control;
     }
     // A V source that an F or H line senses is the program's VSC element.
-    if (kind == Kind::voltage_source && scope.sensed.count(upper(renamed))) {
+    if (classify(folded) == Kind::voltage_source && scope.sensed.count(upper(renamed))) {
         renamed = "VSC" + renamed;
         changed = true;
     }
     const std::string tail = line.text.substr(words[needed].end);
     const std::string rest = braces(tail, scope, line);
     changed |= rest != tail;
-    out_ += changed ? sign + renamed + fields + rest + "\n" : line.text + "\n";
+    put(changed ? sign + renamed + fields + rest : line.text, line);
 }
 
 Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
@@ -582,13 +584,12 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
 
     // Named nodes are numbered above the highest numbered one.
     long highest = 0;
-    for (const Line& line : top_) {
+    for (const DeckLine& line : top_) {
         if (line.is_end) break;
         const auto words = words_of(line.text);
         if (words.empty() || words[0].text[0] == '.') continue;
         const std::string folded = upper(unsigned_name(words[0].text));
-        const Kind kind = classify(folded);
-        size_t n = static_cast<size_t>(node_fields(kind));
+        size_t n = static_cast<size_t>(node_fields(folded));
         if (!folded.empty() && folded[0] == 'X' && n == 0) n = words.size() - 1;
         for (size_t i = 1; i <= n && i < words.size(); ++i) {
             const std::string& f = words[i].text;
@@ -600,14 +601,15 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
 
     top.sensed = sensed_names(top_, "");
     out_ = title_;
-    for (const Line& line : top_) {
+    origins_.push_back("Line 1: " + title_.substr(0, title_.find('\n')));
+    for (const DeckLine& line : top_) {
         if (line.is_end) {
-            out_ += line.text + "\n";
+            put(line.text, line);
             break;
         }
         emit(line, top);
     }
-    return {std::move(out_), std::move(names_)};
+    return {std::move(out_), std::move(names_), std::move(origins_)};
 }
 
 }  // namespace
@@ -625,6 +627,19 @@ bool read_include_file(const std::string& path, std::string& text) {
 Deck read_deck(std::string_view netlist, const std::string& directory, const IncludeReader& reader) {
     DeckReader deck(reader);
     return deck.run(netlist, directory);
+}
+
+std::string refused_line(const Deck& deck, size_t pos, std::string_view message) {
+    if (message.find(": getnodes)") == std::string_view::npos && message.find(": getvsc)") == std::string_view::npos)
+        return "";
+    // The element's line holds the last word read: the passes stop either
+    // inside it or, having skipped the blanks after it, at the next word.
+    pos = std::min(pos, deck.text.size());
+    while (pos > 0 && (is_blank(deck.text[pos - 1]) || deck.text[pos - 1] == '\n')) --pos;
+    if (pos == 0) return "";
+    size_t line = 0;
+    for (size_t i = 0; i + 1 < pos; ++i) line += deck.text[i] == '\n';
+    return line < deck.origins.size() ? deck.origins[line] + "\n" : "";
 }
 
 std::string node_name_section(const std::vector<NodeName>& names) {

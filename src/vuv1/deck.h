@@ -33,6 +33,9 @@ struct NodeName {
 struct Deck {
     std::string text;             // title line, element lines, end line
     std::vector<NodeName> names;  // the named nodes, in increasing number
+    // For each line of `text`, where it came from: "Line 7: R1 in out 1k"
+    // (the line as the deck wrote it, continuations joined).
+    std::vector<std::string> origins;
 };
 
 // Reads a file named by .include into `text`; false when it cannot.
@@ -46,6 +49,11 @@ bool read_include_file(const std::string& path, std::string& text);
 // line number and showing the line.
 Deck read_deck(std::string_view netlist, const std::string& directory,
                const IncludeReader& reader = read_include_file);
+
+// For a refusal of the passes over deck.text about the element they were
+// reading when they stopped at `pos`: the line it came from,
+// "Line 7: R1 in\n"; "" for a message about no single line.
+std::string refused_line(const Deck& deck, size_t pos, std::string_view message);
 
 // The optional last section of the matrix file: "NODES <count>" and a line
 // "<number> <name>" per named node; empty when the deck names no node.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "common/values.h"
 #include "vuv1/elements.h"
 #include "vuv1/matrix_file.h"
 #include "vuv1/vuv1.h"
@@ -11,6 +12,11 @@
 namespace tarvel::vuv1 {
 
 namespace {
+
+struct SymbolOwner {
+    std::string name;  // the element that gave the symbol first
+    double value;      // its line's value, 0 when none
+};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_space(char c) { return is_blank(c) || c == '\n'; }
@@ -51,6 +57,43 @@ void check_current_source_name(const std::string& name) {
         bad = star != std::string::npos && name.compare(star + 1, 2, "SC") != 0;
     }
     if (bad) fail("\n\nUnknown Element: " + name + " (vuv1 : getnodes)\n");
+}
+
+// A symbol as the matrix file's reader sees it: the s of the complex
+// frequency and the k of an op amp stay, every other letter is folded up.
+std::string symbol_key(std::string_view symbol) {
+    std::string key(symbol.substr(1));
+    for (size_t i = 0; i < key.size(); ++i) {
+        char& c = key[i];
+        if (c == 's') c = i == 0 ? 's' : 'S';
+        else if (c != 'k') c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+// Two elements that give one symbol would share one value: refused, unless
+// they are two lines of one name and one value (a matched pair), which the
+// user is told about.
+void check_symbol_owners(Vuv1& run, std::map<std::string, SymbolOwner>& owners,
+                         std::set<std::string>& warned, const Line& line) {
+    const ElementKind& k = *line.kind;
+    if (k.symbols_refer) return;
+    const double value = k.value == Value::none ? 0 : read_number(line.rest);
+    for (const std::string& symbol : k.symbols(line)) {
+        const std::string key = symbol_key(symbol);
+        const auto [it, first] = owners.try_emplace(key, SymbolOwner{line.name, value});
+        const SymbolOwner& owner = it->second;
+        if (first) continue;
+        if (owner.name != line.name)
+            fail("\n\n" + owner.name + " and " + line.name + " both give the symbol " + key +
+                 ": rename one of them. (VUV1 : getnodes)\n");
+        if (owner.value != value)
+            fail("\n\nTwo lines named " + line.name + " give the symbol " + key +
+                 " with different values: rename one of them. (VUV1 : getnodes)\n");
+        if (warned.insert(line.name).second)
+            say(run, "\nWarning: " + line.name + " is given twice with the same value; both give " +
+                         key + ".\n");
+    }
 }
 
 }  // namespace
@@ -217,6 +260,8 @@ void getnodes(Vuv1& run) {
         if (n > run.max_node) run.max_node = n;
     };
 
+    std::map<std::string, SymbolOwner> owners;
+    std::set<std::string> warned_twice;
     Line line;
     for (Step step; (step = next_line(run, line)) != Step::end;) {
         if (step == Step::skipped) continue;
@@ -234,6 +279,7 @@ void getnodes(Vuv1& run) {
         const ElementKind& k = *line.kind;
         if (k.kind == Kind::current_source) check_current_source_name(line.name);
         check_symbol_names(line.name, k.symbols(line));
+        check_symbol_owners(run, owners, warned_twice, line);
 
         if (k.node_use == NodeUse::ac_only && !has_ac(line.rest)) {
             for (Index n : line.nodes) run.node_used.insert(n);

@@ -78,7 +78,12 @@ void run_stage(const std::string& handoff) {
         read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
     Vuv1 run;
     run.console = stdout;
-    const std::string matrix = netlist_to_matrix(deck.text, run) + node_name_section(deck.names);
+    std::string matrix;
+    try {
+        matrix = netlist_to_matrix(deck.text, run) + node_name_section(deck.names);
+    } catch (const Fatal& f) {
+        throw Fatal(f.message + refused_line(deck, run.pos, f.message));
+    }
 
     const std::string write_fail = "\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n";
     const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out.get()) == matrix.size() &&

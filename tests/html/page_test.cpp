@@ -3,7 +3,11 @@
 // well-formed, self-contained document with the run's results.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <map>
+#include <numbers>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,4 +99,74 @@ TEST(HtmlPage, TidyFindsNothing) {
         ASSERT_NE(status, 127) << "tidy is not installed (apt-get install tidy)";
         EXPECT_EQ(status, 0) << e.name << ": " << dir.read("tidy.txt");
     }
+}
+
+namespace {
+
+// The values of the cells carrying data-re and data-im, in page order.
+std::vector<std::complex<double>> cell_roots(const std::string& html) {
+    std::vector<std::complex<double>> out;
+    static const std::regex cell("<td data-re=\"([^\"]+)\" data-im=\"([^\"]+)\">");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), cell); it != std::sregex_iterator(); ++it)
+        out.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    return out;
+}
+
+}  // namespace
+
+// The finite-GBP poles beside the ideal ones move fo and Qo by what the
+// error report's first-order Dfo/fo and DQo/Qo say (the next order is
+// about their square, 6e-7 here).
+TEST(HtmlPage, FiniteGbpPolesAgreeWithTheErrorReport) {
+    TempDir dir;
+    auto r = run_example(dir, "sallen_key_gbp", {"--html"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string page = r.files["sallen_key_gbp.html"];
+    const size_t table = page.find("<table class=\"poles-side\">");
+    ASSERT_NE(table, std::string::npos);
+    const auto cells = cell_roots(page.substr(table, page.find("</table>", table) - table));
+    // Rows: ideal, finite; the ideal double pole at -1e4, the finite pair
+    // and the op amp's own pole near -2 pi 1 MHz.
+    ASSERT_EQ(cells.size(), 5u);
+    const std::complex<double> ideal = cells[0], finite = cells[3];
+    EXPECT_NEAR(ideal.real(), -1e4, 1e-3);
+    EXPECT_NEAR(std::abs(cells[4]) / (2 * std::numbers::pi * 1e6), 1.0, 0.01);
+    const double fo_shift = std::abs(finite) / 1e4 - 1;
+    const double q_finite = std::abs(finite) / (2 * std::fabs(finite.real()));
+    const double q_shift = q_finite / 0.5 - 1;
+    const std::string err = r.files["sallen_key_gbp.err"];
+    const double dfo = std::stod(err.substr(err.rfind("Dfo/fo = ") + 9));
+    const double dqo = std::stod(err.substr(err.rfind("DQo/Qo = ") + 9));
+    EXPECT_NEAR(fo_shift, dfo, 5e-6);
+    EXPECT_NEAR(q_shift, dqo, 5e-6);
+}
+
+// A threshold run shows the exact and the approximated result; a long
+// result shows its term counts and first terms, with the whole text
+// collapsed. A 10-section ladder's denominator has F(21) = 10946 terms.
+TEST(HtmlPage, ThresholdAndLongResults) {
+    TempDir dir;
+    std::string netlist = "LADDER\nV1 1 0 AC 1\n";
+    for (int k = 1; k <= 10; ++k)
+        netlist += "R" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1k\nC" +
+                   std::to_string(k) + " " + std::to_string(k + 1) + " 0 1n\n";
+    dir.write("l.cir", netlist + ".END\n");
+    auto r = tarvel_test::run_tarvel(dir, {"--html"}, "l\n\nn\ny\ny\n0.3\nn\ny\nV11/V1\nn\n", 120);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string page = r.files["l.html"];
+    EXPECT_EQ(tarvel_test::html_fault(page), "");
+    EXPECT_NE(page.find("<h3>Exact result</h3>"), std::string::npos);
+    EXPECT_NE(page.find("<h3>Approximated with the threshold 0.3</h3>"), std::string::npos);
+    EXPECT_NE(page.find("denominator 10946 terms"), std::string::npos);
+    // The s**9 coefficient of the exact denominator: 19 terms (one C missing
+    // and its place taken by one of the G in reach).
+    EXPECT_NE(page.find("<td class=\"l\">s<sup>9</sup></td><td>19</td>"), std::string::npos);
+    EXPECT_NE(page.find("<details><summary>Full text</summary>"), std::string::npos);
+    // Ten poles on the negative real axis.
+    const size_t poles = page.find("<table class=\"roots poles\">");
+    ASSERT_NE(poles, std::string::npos);
+    const std::string table = page.substr(poles, page.find("</table>", poles) - poles);
+    size_t rows = 0;
+    for (size_t at = 0; (at = table.find("data-im=\"0\"", at)) != std::string::npos; ++at) ++rows;
+    EXPECT_EQ(rows, 10u);
 }

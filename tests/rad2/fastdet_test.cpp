@@ -16,6 +16,7 @@
 #include "common/fatal.h"
 #include "engine/reference.h"
 #include "rad2/rad2.h"
+#include "support/loaded_circuit.h"
 #include "support/run_tarvel.h"
 #include "vuv1/vuv1.h"
 
@@ -531,26 +532,8 @@ TEST(FastDet, MemoryLimitEndsWithTheMessage) {
 
 // Example circuits through the netlist reader and the loader: the
 // denominator and every numerator agree with the transversal expansion.
-struct LoadedCircuit {
-    SymMatrix y;
-    std::vector<std::string> source;
-    bool error_analysis = false;
-};
-
-LoadedCircuit load_circuit(const std::string& netlist) {
-    tarvel::vuv1::Vuv1 run;
-    std::string mtx = tarvel::vuv1::netlist_to_matrix(netlist, run);
-    tarvel_test::TempDir dir;
-    tarvel::Rad2 r;
-    r.input_name = "c.mtx";
-    r.data_name = dir.path + "/c.dat";
-    r.error_analysis = run.nonideal_flag ? 1 : 0;
-    r.ctx.error_analysis = run.nonideal_flag;
-    r.input = fmemopen(mtx.data(), mtx.size(), "r");
-    tarvel::getdata(r);
-    if (r.data) std::fclose(r.data);
-    return {r.Y, r.I, run.nonideal_flag};
-}
+using tarvel_test::load_circuit;
+using tarvel_test::LoadedCircuit;
 
 TEST(FastDet, ExampleCircuitsMatchTheReference) {
     const std::vector<std::pair<std::string, std::string>> circuits = {

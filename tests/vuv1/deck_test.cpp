@@ -64,7 +64,7 @@ TEST(SpiceDeck, NumberedNetlistsReadAsBefore) {
         "CONTROLLED\nV1 1 0 AC 1\nR1 1 2 1k\nVSC1 2 3 0\nC1 3 0 100n\nF1 0 4 VSC1 10\nR2 4 0 1k\n"
         "H1 5 0 VSC1 500\nR3 5 0 1k\nE1 6 0 4 0 2\nR4 6 0 1k\nG1 0 7 6 0 1m\nR5 7 0 1k\n.END\n",
         "AMPS\nV1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 10k\nXOA1 0 2 3\nXNOA2 0 3 4\nR3 4 0 1k\n"
-        "QL1 4 5 0\nMH1 5 4 0 0\nI1 0 5 dc 1\nD1 5 0\nXFMR1 5 0 6 0\nR6 6 0 1\n.END\n",
+        "QL1 4 5 0\nMH2 5 4 0 0\nI1 0 5 dc 1\nD1 5 0\nXFMR1 5 0 6 0\nR6 6 0 1\n.END\n",
         "NO END LINE\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1n",
     };
     for (const char* netlist : netlists) {
@@ -188,4 +188,21 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
         {"T\nR1 1 0 {1k\n.end\n", "\n\nMissing } in value (VUV1 : deck)\nLine 2: R1 1 0 {1k\n"},
     };
     for (const auto& [netlist, message] : cases) EXPECT_EQ(refusal(netlist, files), message) << netlist;
+}
+
+// Instances multiply: 20 * 20 * 20 instances of two resistors are refused
+// before they are written out, 20 * 20 of them are not.
+TEST(SpiceDeck, ExpansionIsBounded) {
+    auto nest = [](int levels) {
+        std::string deck = "T\nX1 1 0 s0\n";
+        for (int level = 0; level < levels; ++level) {
+            deck += ".subckt s" + std::to_string(level) + " p q\n";
+            for (int i = 1; i <= 20; ++i)
+                deck += "X" + std::to_string(i) + " p q s" + std::to_string(level + 1) + "\n";
+            deck += ".ends\n";
+        }
+        return deck + ".subckt s" + std::to_string(levels) + " p q\nR1 p q 1\nR2 p q 1\n.ends\n.end\n";
+    };
+    EXPECT_EQ(refusal(nest(2)), "(accepted)");
+    EXPECT_EQ(refusal(nest(3)).rfind("\n\nSubcircuits expand to more than 10000 elements (VUV1 : deck)\nLine ", 0), 0u);
 }

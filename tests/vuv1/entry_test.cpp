@@ -80,6 +80,8 @@ TEST(Vuv1EndToEnd, FatalNetlistErrorsLeaveOnlyTheNetlist) {
          "\nSolution is indeterminant. (vuv1 : senddata)\n"
          "\nPlease check input file for violations of Kirchhoff's Laws.\n"},
         {"T\nR1 1 -2\n.END\n", "\n\nNegative node number for: R1 (VUV1 : getnodes)\n"},
+        {"T\nV1 1 0 AC 1\nQ1 2 1 0\nG1 0 2 1 0 1m\nR1 2 0 1k\n.END\n",
+         "\n\nQ1 and G1 both give the symbol GM1: rename one of them. (VUV1 : getnodes)\n"},
     };
     for (auto [netlist, message] : cases) {
         SCOPED_TRACE(netlist);

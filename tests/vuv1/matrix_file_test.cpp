@@ -98,12 +98,12 @@ TEST(Vuv1MatrixFile, SymbolListsAndTitles) {
         EXPECT_EQ(mf.no_value, (std::vector<std::string>{"G1", "sC1"}));
     }
     // A zero value counts as none; R to G for resistors; RM kept for H;
-    // the first value of a name wins; a model's symbols come as NV.
+    // a model's symbols come as NV.
     {
         Vuv1 run;
         std::string text = matrix_of(
-            "T\nV1 1 0 AC 1\nR5 1 2 0\nR1 2 0 10k\nR1 2 0 20k\nVSC1 3 0\nH1 3 0 VSC1 1k\n"
-            "R2 1 3 2.2MEG\nC1 2 0 10p\nC2 2 0\nG1 2 0 1 0 5m\nQL1 2 4 0\nR3 4 0 1\n.END\n",
+            "T\nV1 1 0 AC 1\nR5 1 2 0\nR1 2 0 10k\nVSC1 3 0\nH1 3 0 VSC1 1k\n"
+            "R2 1 3 2.2MEG\nC1 2 0 10p\nC2 2 0\nG1 2 0 1 0 5m\nQL2 2 4 0\nR3 4 0 1\n.END\n",
             &run);
         auto mf = parse_matrix_file(text);
         EXPECT_DOUBLE_EQ(mf.values.at("G1"), 1e-4);
@@ -115,9 +115,9 @@ TEST(Vuv1MatrixFile, SymbolListsAndTitles) {
         for (auto& v : run.value_list) value_order.push_back(v.name);
         EXPECT_EQ(value_order, (std::vector<std::string>{"G1", "RM1", "G2", "sC1", "gm1", "G3"}));
         // Insertion order: the line-time no-value names, then the writer's
-        // by columns (GO1 at (2, 2) before GPI1 at (4, 4)); gm1 has a value.
-        EXPECT_EQ(mf.no_value, (std::vector<std::string>{"G5", "sC2", "GO1", "GPI1"}));
-        EXPECT_EQ(text.find("G1 2e-05"), std::string::npos);  // 20k lost to the first R1
+        // by columns: GO2 at (2, 2); gm2 at (2, 4), where the nullator
+        // (4, k+1) and norator (2, k+1) of its realisation move it; GPI2 at (4, 4).
+        EXPECT_EQ(mf.no_value, (std::vector<std::string>{"G5", "sC2", "GO2", "gm2", "GPI2"}));
     }
     // An empty title line gives two empty lines before the size line; a
     // title beginning with "*" stays the file's first line.

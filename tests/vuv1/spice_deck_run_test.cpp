@@ -93,3 +93,28 @@ TEST(SpiceDeckRun, RefusedDeckLeavesNothing) {
         << run.output;
     EXPECT_EQ(run.files.size(), 1u);
 }
+
+// The passes' own refusals name the line the element came from, also
+// inside a subcircuit; a refusal about the whole circuit names none.
+TEST(SpiceDeckRun, PassRefusalsShowTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"T\nV1 1 0 AC 1\nR1 1\nR2 2 0\n.END\n",
+         "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\nLine 3: R1 1\n"},
+        {"T\nV1 in 0 AC 1\nX1 in sub\n* the definition\n.subckt sub a\nR1 a\n.ends\n.end\n",
+         "\n\nOne or more terminals are missing for: R1_X1 (VUV1 : getnodes)\nLine 6: R1 a\n"},
+        {"T\nI1/Q 1 0 AC\n.END\n", "\n\nUnknown Element: I1/Q (vuv1 : getnodes)\nLine 2: I1/Q 1 0 AC\n"},
+        {"T\nV1 in 0 AC 1\nR1 in 0 1\nH1 in 0\n+ VSC9\n.END\n",
+         "\n\nCould not find VSC9 in input file. (VUV1 : getvsc)\nLine 4: H1 in 0 VSC9\n"},
+        {"T\nV1 1 0 AC 1\nV2 1 0 AC 1\nR1 1 0 1\n.END\n",
+         "\nPlease check input file for violations of Kirchhoff's Laws.\n"},
+    };
+    for (auto [netlist, message] : cases) {
+        SCOPED_TRACE(netlist);
+        TempDir dir;
+        dir.write("c.cir", netlist);
+        auto r = run_tarvel(dir, {}, "c\n", 10);
+        EXPECT_EQ(r.status, 1);
+        // The message, with its line or without one, ends the output.
+        EXPECT_TRUE(r.output.ends_with(message)) << r.output;
+    }
+}

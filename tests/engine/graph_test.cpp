@@ -1,0 +1,238 @@
+// The expansion graph against independent models: the reference's
+// unreduced products for the sizes, a numeric determinant of the matrix at
+// many values of s for the coefficients, and the flat approximation of the
+// flat result for the threshold approximation.
+#include "engine/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "algebra/algebra.h"
+#include "engine/determinant.h"
+#include "engine/reference.h"
+#include "rad2/approx.h"
+#include "support/loaded_circuit.h"
+#include "support/scripted_console.h"
+
+namespace {
+
+using tarvel::SymMatrix;
+
+const tarvel::AlgebraContext plain_ctx{tarvel::Stage::rad2, false};
+
+// Names with their values: conductances, capacitances (with s), gains.
+const std::vector<std::pair<std::string, double>> symbols = {
+    {"G1", 1e-3}, {"G2", 2.5e-4}, {"GM", 4e-2}, {"GPI", 1e-3}, {"GO", 1e-5},
+    {"sC1", 1e-9}, {"sC2", 3.3e-12}, {"sCMU", 1e-12}, {"S", 7.0}};
+
+struct RandomSystem {
+    std::mt19937 rng;
+    explicit RandomSystem(unsigned seed) : rng(seed) {}
+
+    std::string term(bool with_k) {
+        static const std::vector<std::string> plain = {"G1", "G2", "GM", "GPI", "GO", "sC1", "sC2", "sCMU*GPI",
+                                                       "G1*G2", "1", "S"};
+        static const std::vector<std::string> ks = {"k1", "kX", "k1*G1", "sC1*kX"};
+        std::string s = rng() % 2 ? "+" : "-";
+        if (with_k && rng() % 3 == 0) return s + ks[rng() % ks.size()];
+        return s + plain[rng() % plain.size()];
+    }
+
+    // Sparse, with a full diagonal; entries reduced as the loader leaves them.
+    SymMatrix matrix(std::size_t n, bool with_k) {
+        SymMatrix y(n, std::vector<std::string>(n, "+0"));
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                if (r != c && rng() % 3 != 0) continue;
+                std::string e;
+                for (unsigned t = 0; t < 1 + rng() % 3; ++t) e += term(with_k);
+                tarvel::reduce(plain_ctx, e);
+                y[r][c] = e;
+            }
+        return y;
+    }
+};
+
+double value_of(const tarvel::ValueTable& table, std::string_view factor) {
+    for (const auto& v : table)
+        if (v.name == factor) return v.value;
+    ADD_FAILURE() << "no value for " << factor;
+    return 1.0;
+}
+
+tarvel::ValueTable symbol_table() {
+    tarvel::ValueTable t;
+    for (const auto& [name, value] : symbols) t.push_back({name, value});
+    return t;
+}
+
+// The determinant of y with every symbol replaced by its value at s, by
+// elimination with partial pivoting in long double complex numbers.
+std::complex<long double> numeric_det(const SymMatrix& y, const tarvel::ValueTable& table, std::complex<long double> s) {
+    const std::size_t n = y.size();
+    std::vector<std::vector<std::complex<long double>>> a(n, std::vector<std::complex<long double>>(n));
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::string& e = y[r][c];
+            std::size_t i = 0;
+            while (i < e.size()) {
+                const long double sign = e[i] == '-' ? -1 : 1;
+                std::size_t j = i + 1;
+                while (j < e.size() && e[j] != '+' && e[j] != '-') ++j;
+                std::complex<long double> v = sign;
+                const std::string body = e.substr(i + 1, j - i - 1);
+                std::size_t f = 0;
+                while (f <= body.size()) {
+                    std::size_t star = body.find('*', f);
+                    if (star == std::string::npos) star = body.size();
+                    const std::string factor = body.substr(f, star - f);
+                    if (factor == "0") v = 0;
+                    else if (factor != "1") {
+                        v *= static_cast<long double>(value_of(table, factor));
+                        for (char ch : factor)
+                            if (ch == 's') v *= s;
+                    }
+                    f = star + 1;
+                }
+                a[r][c] += v;
+                i = j;
+            }
+        }
+    std::complex<long double> det = 1;
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t p = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::abs(a[r][c]) > std::abs(a[p][c])) p = r;
+        if (std::abs(a[p][c]) == 0) return 0;
+        if (p != c) {
+            std::swap(a[p], a[c]);
+            det = -det;
+        }
+        det *= a[c][c];
+        for (std::size_t r = c + 1; r < n; ++r) {
+            const auto f = a[r][c] / a[c][c];
+            for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    return det;
+}
+
+}  // namespace
+
+TEST(DeterminantGraph, SizeIsTheReferencesUnreducedProducts) {
+    RandomSystem gen(5);
+    for (int round = 0; round < 120; ++round) {
+        const std::size_t n = 2 + round % 7;
+        const bool ea = round % 4 == 3;
+        const SymMatrix y = gen.matrix(n, ea);
+        const std::string products = tarvel::expand_det(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, y);
+        const tarvel::DeterminantGraph g(y, ea);
+        ASSERT_TRUE(g.usable());
+        const tarvel::DeterminantSize size = g.size();
+        EXPECT_EQ(size.products, tarvel::count_terms(products)) << "round " << round;
+        EXPECT_EQ(size.characters, products.size()) << "round " << round;
+    }
+}
+
+TEST(DeterminantGraph, LadderSizeIsTheReferencesUnreducedProducts) {
+    std::string netlist = "LADDER\nV1 1 0 AC 1\n";
+    for (int i = 1; i <= 9; ++i)
+        netlist += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " 1K\nC" +
+                   std::to_string(i) + " " + std::to_string(i + 1) + " 0 1N\n";
+    netlist += ".END\n";
+    const auto c = tarvel_test::load_circuit(netlist);
+    const tarvel::DeterminantGraph g(c.y, false);
+    const std::string products = tarvel::expand_det(plain_ctx, c.y);
+    EXPECT_EQ(g.size().products, tarvel::count_terms(products));
+    EXPECT_EQ(g.size().characters, products.size());
+}
+
+TEST(DeterminantGraph, CoefficientsMatchTheNumericDeterminant) {
+    RandomSystem gen(9);
+    const tarvel::ValueTable table = symbol_table();
+    auto value = [&](std::string_view f) { return value_of(table, f); };
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t n = 2 + round % 8;
+        const SymMatrix y = gen.matrix(n, false);
+        const tarvel::DeterminantGraph g(y, false);
+        const auto coef = g.coefficients(value);
+        // on the unit circle and a few radii, where every power counts
+        for (long double radius : {0.5L, 1.0L, 3.0L})
+            for (int k = 0; k < 7; ++k) {
+                const std::complex<long double> s = std::polar(radius, 0.3L + k * 0.9L);
+                std::complex<long double> sum = 0, power = 1;
+                long double scale = 0;
+                for (const auto& c : coef) {
+                    sum += static_cast<long double>(c.get_d()) * power;
+                    scale += std::abs(static_cast<long double>(c.get_d()) * power);
+                    power *= s;
+                }
+                const auto direct = numeric_det(y, table, s);
+                EXPECT_LE(std::abs(sum - direct), 1e-12L * (scale + std::abs(direct)) + 1e-300L)
+                    << "round " << round << " s " << s.real() << "+" << s.imag() << "j";
+            }
+    }
+}
+
+TEST(DeterminantGraph, ApproximationEqualsTheFlatOne) {
+    RandomSystem gen(13);
+    const tarvel::ValueTable table = symbol_table();
+    tarvel_test::ScriptedConsole console("");
+    auto value = [&](std::string_view f) { return value_of(table, f); };
+    for (int round = 0; round < 150; ++round) {
+        const std::size_t n = 2 + round % 7;
+        const bool ea = round % 5 == 4;
+        const SymMatrix y = gen.matrix(n, ea);
+        const std::string flat = tarvel::fast_determinant(y, ea);
+        const tarvel::DeterminantGraph g(y, ea);
+        for (double t : {0.5, 0.1, 0.01, 1e-4}) {
+            tarvel::ValueTable values = table;
+            const std::string expected = tarvel::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, flat, t, values);
+            EXPECT_EQ(g.approximate(t, value), expected) << "round " << round << " t " << t << "\n" << flat;
+        }
+    }
+}
+
+TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
+    const std::vector<std::pair<std::string, std::string>> circuits = {
+        {"rc ladder", "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 2K\nC2 3 0 3N\nR3 3 4 1K\nC3 4 0 1N\n.END\n"},
+        {"sallen-key with finite gbp",
+         "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXNOA1 3 4 4\n"
+         "R3 4 5 10K\nR4 5 6 10K\nC3 5 7 1N\nC4 6 0 1N\nXNOA2 6 7 7\n.END\n"},
+        {"bipolar pair", "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
+                         "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
+        {"mos stage", "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
+    };
+    tarvel_test::ScriptedConsole console("");
+    for (const auto& [what, netlist] : circuits) {
+        const auto c = tarvel_test::load_circuit(netlist);
+        tarvel::ValueTable table = c.values;
+        // symbols without a value in the netlist take one of several sizes
+        auto value = [&](std::string_view f) {
+            for (const auto& v : table)
+                if (v.name == f) return v.value;
+            const double v = std::pow(10.0, -static_cast<double>(std::hash<std::string_view>{}(f) % 13));
+            table.push_back({std::string(f), v});
+            return v;
+        };
+        for (std::size_t k = 0; k <= c.y.size(); ++k) {
+            SymMatrix y = c.y;
+            if (k > 0)
+                for (std::size_t r = 0; r < y.size(); ++r) y[r][k - 1] = c.source[r];
+            const tarvel::DeterminantGraph g(y, c.error_analysis);
+            const std::string flat = tarvel::fast_determinant(y, c.error_analysis);
+            for (double t : {0.1, 0.01}) {
+                const std::string mine = g.approximate(t, value);
+                tarvel::ValueTable values = table;
+                EXPECT_EQ(mine, tarvel::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, c.error_analysis}, flat,
+                                                    t, values))
+                    << what << " column " << k << " t " << t;
+            }
+        }
+    }
+}
