@@ -59,8 +59,10 @@ std::optional<EqNode> split_pass(std::string& text, int level, bool& negated) {
     if (level == 1) {
         for (size_t i = 0; i + 1 < text.size(); ++i) {
             const char a = text[i], b = text[i + 1];
-            if ((is_operator(a) && is_operator(b)) || (is_open(a) && (b == '*' || b == '/' || b == '^')))
-                return EqNode{'e', {}, {}, false};
+            if (is_operator(a) && is_operator(b))
+                return EqNode{'e', {std::string{"two operators in a row: "} + a + b}, {}, false};
+            if (is_open(a) && (b == '*' || b == '/' || b == '^'))
+                return EqNode{'e', {std::string{"an operator right after a bracket: "} + a + b}, {}, false};
         }
     }
     strip_groups(text, negated);
@@ -88,7 +90,7 @@ std::optional<EqNode> split_pass(std::string& text, int level, bool& negated) {
     }
     // A text ending inside a bracket was cut at the terminator only if the
     // scan was outside; an unclosed bracket leaves its part unfinished.
-    if (open != '\0') return EqNode{'e', {}, {}, false};
+    if (open != '\0') return EqNode{'e', {"a bracket is not closed"}, {}, false};
     if (parts.size() < 2) return std::nullopt;
     EqNode node;
     node.op = level == 1 ? '+' : level == 2 ? '*' : '/';
@@ -102,13 +104,16 @@ std::optional<EqNode> split_pass(std::string& text, int level, bool& negated) {
     return node;
 }
 
-std::optional<EqNode> parse_equation(const std::string& text) {
+std::optional<EqNode> parse_equation(const std::string& text, std::string* reason) {
     std::string copy = text;
     bool negated = false;
     for (int level = 1; level <= 3; ++level) {
         auto node = split_pass(copy, level, negated);
         if (!node) continue;
-        if (node->op == 'e') return std::nullopt;
+        if (node->op == 'e') {
+            if (reason) *reason = node->parts.empty() ? std::string() : node->parts[0];
+            return std::nullopt;
+        }
         return node;
     }
     EqNode leaf;

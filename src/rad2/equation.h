@@ -20,11 +20,13 @@ struct EqNode {
     bool negated = false;
 };
 
-// The tree's top node, or nullopt for a syntax error.
-std::optional<EqNode> parse_equation(const std::string& text);
+// The tree's top node, or nullopt for a syntax error, whose cause goes to
+// `reason` when one is given ("a bracket is not closed").
+std::optional<EqNode> parse_equation(const std::string& text, std::string* reason = nullptr);
 
 // One level: 1 splits at + and -, 2 at *, 3 at /. nullopt when the level
-// does not split; a node with op 'e' for a syntax error. `text` loses its
+// does not split; a node with op 'e' for a syntax error, its one part
+// saying why. `text` loses its
 // blanks and enclosing brackets in place; `negated` flips for each "-( )"
 // group removed from it.
 std::optional<EqNode> split_pass(std::string& text, int level, bool& negated);

@@ -49,6 +49,18 @@ std::string numbered_nodes(const std::string& part, const std::map<std::string, 
     return out + ")";
 }
 
+// Why a leaf with brackets or signs is no node-voltage difference, where
+// that is plain from the text; empty otherwise.
+std::string leaf_reason(const std::string& typed) {
+    if (typed.find('.') != std::string::npos &&
+        typed.find_first_not_of("0123456789.") == std::string::npos)
+        return typed + " is a decimal number: equations take whole numbers and their ratios (5/2)";
+    auto count = [&](char c) { return std::count(typed.begin(), typed.end(), c); };
+    if (count('(') != count(')') || count('[') != count(']') || count('{') != count('}'))
+        return typed + ": a bracket closes that was not opened";
+    return {};
+}
+
 std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& state) {
     bool minus = false;
     if (!part.empty() && (part[0] == '+' || part[0] == '-' || part[0] == '*' || part[0] == '/')) {
@@ -57,10 +69,8 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
     }
     // An operand with nothing in it ("V1+", "V1*") is no equation.
     if (part.empty()) return std::nullopt;
-    for (size_t i = 0; i < part.size(); ++i) {
-        if (i == 0 && part[i] == 's') continue;  // the complex frequency of sC1
-        part[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
-    }
+    const std::string typed = part;
+    part = fold_leaf(std::move(part));
     std::optional<Rational> result;
     if (part.find_first_of("(){}[],+*-/.=") != std::string::npos) {
         std::string unknown;
@@ -70,8 +80,14 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
             return std::nullopt;
         }
         auto rewritten = vdiff_form(numbered);
-        if (!rewritten) return std::nullopt;
+        if (!rewritten) {
+            if (state.message.empty()) state.message = leaf_reason(typed);
+            return std::nullopt;
+        }
+        const bool had_message = !state.message.empty();
         result = eval_text(*rewritten, mode, state);
+        // V(out) reads as VOUT: the refusal names what was typed.
+        if (!result && !had_message && state.unknown_name) state.message = no_such_name(typed);
         if (!result) return std::nullopt;
     } else if (is_unknown_name(part)) {
         const auto& names = state.source.unknowns;
@@ -97,7 +113,14 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
         for (size_t i = 0; i < n; ++i) num += "+1";
         result = Rational{n == 0 ? "+0" : num, "+1"};
     } else {
-        result = Rational{"+" + part, "+1"};
+        const auto& symbols = state.source.symbols;
+        auto it = symbols.find(part);
+        if (!symbols.empty() && it == symbols.end()) {
+            if (state.message.empty()) state.message = no_such_name(typed);
+            state.unknown_name = true;
+            return std::nullopt;
+        }
+        result = Rational{"+" + (symbols.empty() ? part : it->second), "+1"};
     }
     if (minus) negate(result->num);
     return result;
@@ -107,8 +130,12 @@ std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalSt
     // Once a product has passed the limit the result is given up: the rest
     // of the equation is not worked out (nor its determinants formed).
     if (state.too_long) return Rational{"+0", "+1"};
-    auto node = parse_equation(text);
-    if (!node) return std::nullopt;
+    std::string reason;
+    auto node = parse_equation(text, &reason);
+    if (!node) {
+        if (state.message.empty() && !reason.empty()) state.message = text + ": " + reason;
+        return std::nullopt;
+    }
     std::optional<Rational> result;
     if (node->op == '1') {
         result = eval_leaf(node->parts[0], mode, state);
@@ -166,9 +193,25 @@ std::optional<std::string> vdiff_form(const std::string& part) {
     return out;
 }
 
+std::string fold_leaf(std::string leaf) {
+    for (size_t i = 0; i < leaf.size(); ++i) {
+        if (i == 0 && leaf[i] == 's') continue;
+        leaf[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(leaf[i])));
+    }
+    return leaf;
+}
+
+std::string no_such_name(const std::string& typed) {
+    return typed + " is no unknown or symbol of this circuit";
+}
+
 std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, EvalState& state) {
     std::erase(text, ' ');
-    if (!parse_equation(text)) return std::nullopt;  // syntax error: no message
+    std::string reason;
+    if (!parse_equation(text, &reason)) {
+        if (state.message.empty() && !reason.empty()) state.message = text + ": " + reason;
+        return std::nullopt;
+    }
     if (mode == EvalMode::compute && !state.source.has_denominator()) {
         std::printf("\nProcessing: Denominator...");
         std::fflush(stdout);
@@ -187,6 +230,7 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
         result = eval_text(text, mode, check);
         state.message = std::move(check.message);
         state.too_long = check.too_long;
+        state.unknown_name = check.unknown_name;
     }
     if (state.too_long) {
         if (state.message.empty()) state.message = "Too many terms in [ " + text + " ]";

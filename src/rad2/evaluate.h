@@ -19,6 +19,11 @@ enum class EvalMode { validate, compute };
 struct EquationSource {
     std::vector<std::string> unknowns;                  // V1 .. Vn, without signs
     std::map<std::string, std::string> node_numbers;    // upper-case node name -> its number
+    // The circuit's symbols as a typed leaf reads after folding (upper case
+    // but a leading s) -> as the matrix spells them. A leaf that is neither
+    // an unknown, a number nor one of these is refused; an empty table
+    // takes every leaf as a symbol.
+    std::map<std::string, std::string> symbols;
     std::function<bool()> has_denominator;               // slot 0 filled?
     std::function<const std::string&()> denominator;     // slot 0, formed on demand
     std::function<const std::string&(int)> numerator;    // slot k + 1 for unknown k (0-based)
@@ -29,7 +34,15 @@ struct EvalState {
     EquationSource& source;
     std::string message;  // first failure with a text of its own; the caller empties it
     bool too_long = false;  // a product passed alg.max_length; the rest is skipped
+    bool unknown_name = false;  // a leaf named nothing of this circuit
 };
+
+// How a typed leaf is compared with the circuit's symbols: upper case, but
+// for an s in the first place (the complex frequency of sC1).
+std::string fold_leaf(std::string leaf);
+
+// The message for a leaf that names nothing of this circuit.
+std::string no_such_name(const std::string& typed);
 
 // Longest product text the check of a typed equation builds. Unknowns stand
 // for themselves there, so only whole numbers make it long (30000*30000 is

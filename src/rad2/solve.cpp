@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "common/progress.h"
 #include "common/run_notes.h"
 #include "rad2/approx.h"
@@ -30,6 +31,24 @@ EquationSource make_source(Rad2& r) {
         for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         src.node_numbers[folded] = unknown.substr(1);
     }
+    // The symbols are the factors of the system's entries and the names of
+    // its values; s, the complex frequency, belongs to every circuit.
+    auto add_symbols = [&src](const std::string& entry) {
+        size_t pos = 0;
+        while (pos < entry.size()) {
+            size_t end = entry.find_first_of("+-*", pos);
+            if (end == std::string::npos) end = entry.size();
+            const std::string factor = entry.substr(pos, end - pos);
+            if (!factor.empty() && !std::isdigit(static_cast<unsigned char>(factor[0])))
+                src.symbols.emplace(fold_leaf(factor), factor);
+            pos = end + 1;
+        }
+    };
+    for (const auto& row : r.Y)
+        for (const auto& entry : row) add_symbols(entry);
+    for (const auto& entry : r.I) add_symbols(entry);
+    for (const auto& value : r.values) add_symbols(value.name);
+    src.symbols.emplace("s", "s");
     src.has_denominator = [&r] { return r.result[0].has_value(); };
     src.denominator = [&r]() -> const std::string& { return cramer_det(r, -1); };
     src.numerator = [&r](int k) -> const std::string& { return cramer_det(r, k); };
@@ -51,17 +70,25 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
     std::printf("\nValid Operators: +, -, *, /, ( ), { }, [ ]\n");
     std::vector<std::string> equations;
     EvalState check{r.ctx, src, {}};
-    do {
+    for (;;) {
         std::printf("\nEquation: ");
         std::string text = ask_line(rad2_tag, "solve_dialogue");
+        if (text.find('?') != std::string::npos) {
+            show_help();
+            continue;
+        }
         check.message.clear();
+        check.unknown_name = false;
         if (evaluate_equation(text, EvalMode::validate, check)) {
             equations.push_back(text);
         } else {
             if (check.message.empty()) check.message = text;
             std::printf("\nError in Equation : %s\n", check.message.c_str());
+            // A misspelt name is asked for again at once.
+            if (check.unknown_name) continue;
         }
-    } while (yes_no("\nSolve for another variable or expression", rad2_tag, "solve_dialogue"));
+        if (!yes_no("\nSolve for another variable or expression", rad2_tag, "solve_dialogue")) break;
+    }
     return equations;
 }
 

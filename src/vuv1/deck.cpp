@@ -347,7 +347,7 @@ void DeckReader::gather(std::string_view text, const std::string& file, const st
             std::string included;
             if (!reader_(path, included)) refuse("Can not open file: " + path, here);
             const size_t slash = path.rfind('/');
-            gather(included, name, slash == std::string::npos ? std::string() : path.substr(0, slash),
+            gather(included, name, slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash),
                    depth + 1, false);
             continue;
         }

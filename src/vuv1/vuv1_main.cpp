@@ -75,7 +75,7 @@ void run_stage(const std::string& handoff) {
 
     const size_t slash = f.netlist.rfind('/');
     const Deck deck =
-        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash));
+        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash));
     Vuv1 run;
     run.console = stdout;
     std::string matrix;

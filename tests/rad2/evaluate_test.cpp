@@ -124,13 +124,16 @@ TEST(EvaluateEquation, FailuresAndTheirMessages) {
         {"v9+V1", false, "V9 doesn't exist"},
         {"V1/0", true, "Divided by 0 in [ V1/0 ]"},
         {"V1 / (V2-V2)", true, "Divided by 0 in [ V1/(V2-V2) ]"},
-        {"2.5*V1", false, ""},
-        {"V1+*V2", false, ""},
-        {"V1*(V2", false, ""},
+        // Where the cause is plain from the text, the message says it.
+        {"2.5*V1", false, "2.5 is a decimal number: equations take whole numbers and their ratios (5/2)"},
+        {"V1+*V2", false, "V1+*V2: two operators in a row: +*"},
+        {"V1*(V2", false, "V1*(V2: a bracket is not closed"},
+        {"(/V2)", false, "(/V2): an operator right after a bracket: (/"},
+        {"V1*[V2/(V3+V4]", false, "V2/(V3+V4: a bracket is not closed"},  // inside [ ] a ( is plain
         {"V(2,3,4)", false, ""},
         {"V((2,3))", false, ""},
         {"X(2,3)", false, ""},
-        {"V(2", false, ""},
+        {"V(2", false, "V(2: a bracket is not closed"},
         {"V1=V2", false, ""},
         {"V1+", false, ""},
         // The outer pair goes although a "(" inside "[ ]" stays open: the sum
@@ -144,6 +147,51 @@ TEST(EvaluateEquation, FailuresAndTheirMessages) {
             Outcome o = run(solver, c.text, mode);
             EXPECT_EQ(o.has_result, c.has_result) << c.text;
             EXPECT_EQ(o.message, c.message) << c.text;
+        }
+    }
+}
+
+// With the circuit's symbols known, a leaf that is neither an unknown, a
+// number nor a symbol is refused by the name the user typed, and the
+// evaluator says so (the dialogue then asks for the equation again). A
+// symbol typed in another case takes the circuit's own spelling.
+TEST(EvaluateEquation, NamesThatAreNoUnknownOrSymbolAreRefused) {
+    struct Case {
+        const char* text;
+        const char* message;  // "" for an accepted equation
+        const char* num;
+    } cases[] = {
+        {"VOUT", "VOUT is no unknown or symbol of this circuit", ""},
+        {"V2/V1x", "V1x is no unknown or symbol of this circuit", ""},
+        {"V(out)", "V(out) is no unknown or symbol of this circuit", ""},
+        {"Vl", "Vl is no unknown or symbol of this circuit", ""},
+        {"-gm2*V3", "gm2 is no unknown or symbol of this circuit", ""},
+        {"G1*(V1+Vo)", "Vo is no unknown or symbol of this circuit", ""},
+        {"gm*V2", "", "+V2*GM"},
+        {"k1*V2", "", "+k1*V2"},
+        {"sC1*V2", "", "+sC1*V2"},
+        {"s*V2", "", "+s*V2"},
+        {"V9", "V9 doesn't exist", ""},
+    };
+    for (EvalMode mode : {EvalMode::validate, EvalMode::compute}) {
+        for (const auto& c : cases) {
+            FakeSolver solver;
+            solver.source.symbols = {{"GM", "GM"}, {"K1", "k1"}, {"sC1", "sC1"}, {"G1", "G1"}, {"s", "s"}};
+            EvalState state{ctx, solver.source, {}};
+            std::string text = c.text;
+            std::optional<Rational> r;
+            {
+                tarvel_test::ScriptedConsole console("");
+                r = evaluate_equation(text, mode, state);
+            }
+            EXPECT_EQ(state.message, c.message) << c.text;
+            EXPECT_EQ(state.unknown_name, std::string(c.message).find("is no unknown") != std::string::npos)
+                << c.text;
+            EXPECT_EQ(r.has_value(), *c.message == '\0') << c.text;
+            if (r && mode == EvalMode::validate) {
+                tarvel::reduce(ctx, r->num);
+                EXPECT_EQ(r->num, c.num) << c.text;
+            }
         }
     }
 }

@@ -193,14 +193,43 @@ TEST(SolveDialogue, InvalidEquationsAreReportedAndSkipped) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
     InProcessRun run(dir, "ladder\n\nn\nn\nn\ny\nV1+*V2\ny\n2.5*V1\ny\n30000 * 30000*V1\nn\n");
-    EXPECT_NE(run.console.find("\nError in Equation : V1+*V2\n"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("\nError in Equation : V1+*V2: two operators in a row: +*\n"), std::string::npos)
+        << run.console;
     // 9e8 unit terms: refused by the check, not a reason to end the run.
     EXPECT_NE(run.console.find("\nError in Equation : Too many terms in [ 30000*30000*V1 ]\n"), std::string::npos)
         << run.console;
-    EXPECT_NE(run.console.find("\nError in Equation : 2.5*V1\n"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("\nError in Equation : 2.5 is a decimal number: equations take whole numbers "
+                               "and their ratios (5/2)\n"),
+              std::string::npos)
+        << run.console;
     EXPECT_NE(run.console.find("\nProcessing: Denominator...Done\n"), std::string::npos);
     EXPECT_EQ(run.console.find("\nProcessing: V"), std::string::npos);
     EXPECT_EQ(dir.read("ladder.det").find("Numerator of:"), std::string::npos);
+}
+
+// A name that is no unknown or symbol of the circuit is refused and the
+// equation asked for again at once; "?" shows the help and asks again; a
+// symbol of the circuit is taken. Only the good equation is solved.
+TEST(SolveDialogue, MisspeltNamesAreRefusedAndTheEquationAskedAgain) {
+    TempDir dir;
+    dir.write("ladder.mtx", ladder_mtx);
+    InProcessRun run(dir, "ladder\n\nn\nn\nn\ny\nVOUT\n?\nV(out)/V1\ng1*V3/V1\nn\n");
+    const std::string refused = "\nError in Equation : VOUT is no unknown or symbol of this circuit\n\nEquation: ";
+    EXPECT_NE(run.console.find(refused), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("\nError in Equation : V(out) is no unknown or symbol of this circuit\n\nEquation: "),
+              std::string::npos)
+        << run.console;
+    // Three equation prompts before the one accepted; one question after it.
+    size_t prompts = 0;
+    for (size_t at = run.console.find("\nEquation: "); at != std::string::npos;
+         at = run.console.find("\nEquation: ", at + 1))
+        ++prompts;
+    EXPECT_EQ(prompts, 4u) << run.console;
+    EXPECT_EQ(run.console.find("Solve for another variable or expression"),
+              run.console.rfind("Solve for another variable or expression"));
+    const std::string det = dir.read("ladder.det");
+    EXPECT_NE(det.find("Numerator of: g1*V3/V1\n"), std::string::npos) << det;
+    EXPECT_EQ(det.find("OUT"), std::string::npos) << det;
 }
 
 TEST(SolveDialogueEndToEnd, InterruptAtAnEquationLeavesNoRequestOrSideFile) {
