@@ -289,9 +289,14 @@ FunctionNumbers function_numbers(const RunNotes& notes, const NotedFunction& f,
 }
 
 std::string page_name(const RunNotes& notes) {
-    if (!notes.det_name.empty()) return strip_extension_of(notes.det_name) + ".html";
-    if (!notes.request_name.empty()) return strip_extension_of(notes.request_name) + ".html";
-    return notes.base_name + ".html";
+    const std::string& own = !notes.det_name.empty() ? notes.det_name
+                             : !notes.request_name.empty() ? notes.request_name
+                                                           : notes.input_name;
+    std::string name = strip_extension_of(own) + ".html";
+    // A determinant file the user called NAME.html keeps its name and text.
+    for (const std::string* taken : {&notes.det_name, &notes.request_name, &notes.input_name, &notes.netlist_name})
+        if (*taken == name) return own + ".html";
+    return name;
 }
 
 std::string page_text(const RunNotes& notes, const std::string& report) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -169,4 +170,30 @@ TEST(HtmlPage, ThresholdAndLongResults) {
     size_t rows = 0;
     for (size_t at = 0; (at = table.find("data-im=\"0\"", at)) != std::string::npos; ++at) ++rows;
     EXPECT_EQ(rows, 10u);
+}
+
+// The page is named after the determinant file; a determinant file already
+// called .html keeps its text, and the page takes one more extension.
+TEST(HtmlPage, PageNameBesideTheDeterminantFile) {
+    struct Case {
+        const char* det_answer;
+        const char* page;
+        const char* det;
+    } cases[] = {
+        {"", "rc_lowpass.html", "rc_lowpass.det"},
+        {"sub/out.txt", "sub/out.html", "sub/out.txt"},
+        {"report", "report.html", "report"},
+        {"r.html", "r.html.html", "r.html"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("rc_lowpass.cir", tarvel_test::read_file(tarvel_test::source_path("examples/rc_lowpass.cir")));
+        std::filesystem::create_directory(dir.path + "/sub");
+        auto r = tarvel_test::run_tarvel(dir, {"--html"}, std::string("rc_lowpass\n") + c.det_answer +
+                                                               "\nn\ny\nn\nn\ny\nV2/V1\nn\n", 60);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string det = dir.read(c.det), page = dir.read(c.page);
+        EXPECT_EQ(det.rfind("RC LOWPASS", 0), 0u) << c.det_answer << ": " << det.substr(0, 40);
+        EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << c.det_answer;
+    }
 }
