@@ -172,10 +172,14 @@ std::vector<mpf_class> DeterminantGraph::coefficients(const FactorValue& value, 
     return out;
 }
 
-std::string rough_count(const mpz_class& n) {
+std::string rough_count(const mpz_class& n, int digits) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2g", mpf_class(n, 128).get_d());
+    std::snprintf(buf, sizeof buf, "%.*g", digits, mpf_class(n, 128).get_d());
     return buf;
+}
+
+bool too_large_to_write(const DeterminantSize& size) {
+    return size.characters > static_cast<unsigned long>(engine::memory_budget());
 }
 
 }  // namespace tarvel

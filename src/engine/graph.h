@@ -73,7 +73,11 @@ private:
     std::unique_ptr<engine::GraphData> data_;
 };
 
-// "3.1e+15": two significant digits of a large count.
-std::string rough_count(const mpz_class& n);
+// "3.1e+15": a large count to `digits` significant digits.
+std::string rough_count(const mpz_class& n, int digits = 2);
+
+// The flat text of a result of this size would not fit the engine's memory
+// budget: it is not expanded, and only what the graph gives is reported.
+bool too_large_to_write(const DeterminantSize& size);
 
 }  // namespace tarvel

@@ -3,6 +3,7 @@
 
 #include "common/fatal.h"
 #include "engine/determinant.h"
+#include "engine/graph.h"
 #include "rad2/rad2.h"
 
 namespace tarvel {
@@ -24,7 +25,16 @@ const std::string& cramer_det(Rad2& r, int k) {
             r.Y_count[i][k] = r.I_count[i];
         }
     }
-    std::string det = fast_determinant(r.Y, r.ctx.error_analysis);
+    // The size comes from the expansion graph before anything is expanded.
+    std::string too_large;
+    if (const DeterminantGraph graph(r.Y, r.ctx.error_analysis); graph.usable()) {
+        const DeterminantSize size = graph.size();
+        if (too_large_to_write(size))
+            too_large = (k < 0 ? std::string("The denominator") : "The numerator of " + r.V[k].substr(1)) + " has " +
+                        rough_count(size.products) + " products (about " + rough_count(size.characters, 1) +
+                        " characters); too large to write.";
+    }
+    std::string det = too_large.empty() ? fast_determinant(r.Y, r.ctx.error_analysis) : std::string();
     if (k >= 0) {
         for (size_t i = 0; i < n; ++i) {
             r.Y[i][k] = std::move(r.saved_column[i]);
@@ -32,6 +42,7 @@ const std::string& cramer_det(Rad2& r, int k) {
             r.saved_column[i].clear();
         }
     }
+    if (!too_large.empty()) throw ResultTooLarge{too_large};
 
     if (r.data) {
         // The text goes out in one piece, not through the formatter.

@@ -90,10 +90,16 @@ void normalize_entry(std::string& entry);
 bool blank_line(std::string_view line);
 
 // ---- Cramer's rule (expand.cpp)
+// A Cramer determinant whose flat text would not fit the memory budget is
+// not expanded; the message gives its size in one line.
+struct ResultTooLarge {
+    std::string message;
+};
 // Slot k + 1 of the result table (k = -1: the circuit determinant), formed on
 // first use: column k is exchanged with the source vector for the expansion
 // and restored; the record goes to the data file, and the determinant to the
-// request file when a request is pending.
+// request file when a request is pending. Throws ResultTooLarge (nothing
+// written, the slot left empty) when the result is too large to write.
 const std::string& cramer_det(Rad2& r, int k);
 
 // ---- text input (load.cpp)

@@ -118,7 +118,20 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     const std::string label = equation;
     std::string text = equation;
     EvalState state{r.ctx, src, {}};
-    auto result = evaluate_equation(text, EvalMode::compute, state);
+    std::optional<Rational> result;
+    try {
+        result = evaluate_equation(text, EvalMode::compute, state);
+    } catch (const ResultTooLarge& big) {
+        // the run goes on with the next equation; nothing of this one is written
+        step.finish();
+        if (r.det) {
+            std::fprintf(r.det, "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
+            std::fprintf(r.det, "\t%s\n", big.message.c_str());
+            std::fputs(rule, r.det);
+        }
+        std::printf("%s\n", big.message.c_str());
+        return;
+    }
     if (!result) {
         step.finish();
         std::printf("\nError : %s", label.c_str());
@@ -175,9 +188,14 @@ void solve_dialogue(Rad2& r) {
         std::printf("\nProcessing: Denominator...");
         std::fflush(stdout);
         ProgressStep step;
-        cramer_det(r, -1);
-        step.finish();
-        std::printf("Done\n");
+        try {
+            cramer_det(r, -1);
+            step.finish();
+            std::printf("Done\n");
+        } catch (const ResultTooLarge& big) {
+            step.finish();
+            std::printf("%s\n", big.message.c_str());
+        }
     }
     for (const auto& equation : equations) process_equation(r, src, equation);
     std::fflush(stdout);

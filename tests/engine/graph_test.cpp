@@ -236,3 +236,62 @@ TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
         }
     }
 }
+
+// A 741-class op amp: 3.1e15 products. The run says so at once, goes on
+// with the next equation and leaves no half-written result.
+TEST(DeterminantGraph, TooLargeResultIsSizedAndTheRunGoesOn) {
+    const char* const opamp741 =
+        "UA741-LIKE OP AMP (QL MODELS)\n"
+        "V1 1 0 AC 1\n"
+        "RS2 2 0 1K\n"
+        "QL1 3 1 4\n"
+        "QL2 3 2 5\n"
+        "QL3 7 6 4\n"
+        "QL4 8 6 5\n"
+        "QL5 7 9 10\n"
+        "QL6 8 9 11\n"
+        "QL7 0 7 9\n"
+        "QL8 3 3 0\n"
+        "QL9 6 3 0\n"
+        "QL10 6 12 13\n"
+        "QL11 12 12 0\n"
+        "QL12 14 14 0\n"
+        "QL13A 16 14 0\n"
+        "QL13B 15 14 0\n"
+        "QL14 0 16 21\n"
+        "QL16 0 8 17\n"
+        "QL17 15 17 18\n"
+        "QL18 16 19 20\n"
+        "QL19 16 16 19\n"
+        "QL20 0 20 22\n"
+        "QL23 0 15 20\n"
+        "R1 10 0 1K\n"
+        "R2 11 0 1K\n"
+        "R3 9 0 50K\n"
+        "R4 13 0 5K\n"
+        "R5 14 12 39K\n"
+        "R6 21 23 27\n"
+        "R7 22 23 22\n"
+        "R8 18 0 100\n"
+        "R9 17 0 50K\n"
+        "R10 19 20 40K\n"
+        "RL 23 0 2K\n"
+        "CC 8 15 30P\n"
+        ".END\n";
+    tarvel_test::TempDir dir;
+    dir.write("op.cir", opamp741);
+    // no sort variable, no numbers, no filter request; V5, then V5/V1 as well
+    const auto r = tarvel_test::run_tarvel(dir, {}, "op\n\nn\nn\nn\ny\nV5\ny\nV5/V1\nn\n", 60);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string line =
+        "The denominator has 3.1e+15 products (about 3e+17 characters); too large to write.\n";
+    EXPECT_NE(r.output.find("Processing: Denominator..." + line), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Processing: V5/V1..."), std::string::npos) << r.output;
+    const std::string det = dir.read("op.det");
+    for (const char* eq : {"V5", "V5/V1"})
+        EXPECT_NE(det.find(std::string("THE ANSWER OF ") + eq + " CANNOT BE OBTAINED DUE TO :\n\t" + line),
+                  std::string::npos)
+            << det;
+    // the data file holds the matrix and no determinant record
+    EXPECT_EQ(dir.read("op.dat").find("\n-1 "), std::string::npos);
+}
