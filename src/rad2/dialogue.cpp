@@ -37,17 +37,12 @@ void form_denominator(Rad2& r) {
     if (r.result[0]) return;
     std::fputs("\nProcessing: Denominator...", stdout);
     std::fflush(stdout);
-<<<<<<< HEAD
-    {
-        ProgressStep step;
-        cramer_det(r, -1);
-=======
     try {
+        ProgressStep step;
         cramer_det(r, -1);
     } catch (const ResultTooLarge& big) {
         // a request needs the whole denominator: the run cannot go on
         fail("\n\n" + big.message + " (RAD2 : cramer_det)\n");
->>>>>>> main
     }
     std::fputs("Done\n", stdout);
 }
