@@ -304,9 +304,17 @@ Outcome analyse_request(Dod4& d) {
         "\n\t\t*****************************\n"
         "\t\t* Dfo/fo = (D2-D1)fo/(2Qo)  *\n"
         "\t\t*****************************\n\nD2-D1 :"
-        "\t\twhere k{i} = 1/GBP{i}\n"
-        "\nThe numerator is:\n");
-    error_pass(d, 2, 1);
+        "\t\twhere k{i} = 1/GBP{i}\n");
+    // D1 divides by the ideal s**1 coefficient: without one there is no
+    // ratio to write, only "+1 over +1", which would read as a value.
+    if (is_zero(d.a1)) {
+        put(d.report,
+            "\nD2-D1 and Dfo/fo are not formed: the ideal characteristic equation has no "
+            "s**1 term.\n");
+    } else {
+        put(d.report, "\nThe numerator is:\n");
+        error_pass(d, 2, 1);
+    }
     if (d.have_values) numerical_evaluation(d);
     return Outcome::complete;
 }

@@ -1,6 +1,7 @@
 // Element values, the symbol lists and the matrix file.
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "common/fatal.h"
@@ -35,7 +36,58 @@ void resistor_to_conductance(std::string& name) {
     name[0] = name[0] == 'R' ? 'G' : 'g';
 }
 
-void put_line(std::string& out, const std::string& entry) {
+// The file's text, handed to the sink in large pieces as it is made.
+class Out {
+public:
+    explicit Out(const Sink& put) : put_(put) {}
+    ~Out() = default;
+    Out& operator+=(std::string_view s) {
+        buf_ += s;
+        if (buf_.size() >= chunk) flush();
+        return *this;
+    }
+    Out& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    void flush() {
+        if (!buf_.empty()) put_(buf_);
+        buf_.clear();
+    }
+
+private:
+    static constexpr size_t chunk = size_t{1} << 20;
+    const Sink& put_;
+    std::string buf_;
+};
+
+std::string bytes_text(std::uintmax_t n) {
+    char text[48];
+    const double v = static_cast<double>(n);
+    if (v >= 1e9) std::snprintf(text, sizeof text, "%.1f GB", v / 1e9);
+    else if (v >= 1e6) std::snprintf(text, sizeof text, "%.1f MB", v / 1e6);
+    else if (v >= 1e3) std::snprintf(text, sizeof text, "%.1f kB", v / 1e3);
+    else std::snprintf(text, sizeof text, "%ju bytes", n);
+    return text;
+}
+
+// A matrix that cannot be written where it goes, or that the next stage
+// could not hold to expand, is refused before the first byte is written.
+void check_size(const Vuv1& run, Index m) {
+    const std::uintmax_t lines = static_cast<std::uintmax_t>(m) * (static_cast<std::uintmax_t>(m) + 1);
+    const std::uintmax_t file_bytes = 2 * lines;  // every entry and source line is "0\n" or longer
+    const std::uintmax_t entries = static_cast<std::uintmax_t>(m) * static_cast<std::uintmax_t>(m);
+    const std::uintmax_t held_bytes = entries * reader_bytes_per_entry;
+    char size[64];
+    std::snprintf(size, sizeof size, "%ld x %ld", m, m);
+    if (file_bytes > run.limits.disk_free)
+        fail("\n\nThe matrix file of size " + std::string(size) + " needs at least " +
+             bytes_text(file_bytes) + " and only " + bytes_text(run.limits.disk_free) +
+             " are free where it goes. (VUV1 : size_check)\n");
+    if (entries > run.limits.memory / reader_bytes_per_entry)
+        fail("\n\nThe matrix of size " + std::string(size) +
+             " is too large to be expanded: its entries need at least " + bytes_text(held_bytes) +
+             " of memory and " + bytes_text(run.limits.memory) + " are free. (VUV1 : size_check)\n");
+}
+
+void put_line(Out& out, const std::string& entry) {
     if (is_zero(entry)) {
         out += "0\n";
     } else {
@@ -70,7 +122,7 @@ void collect_symbols(Vuv1& run, std::string_view entry) {
     }
 }
 
-std::string senddata(Vuv1& run) {
+void senddata(Vuv1& run, const Sink& put) {
     kirchhoff_check(run);
     // Rows and columns left after the reductions, in increasing index order.
     const std::vector<Index> in_use = indices_in_use(run);
@@ -80,8 +132,9 @@ std::string senddata(Vuv1& run) {
         if (!run.removed_columns.count(i)) live_columns.push_back(i);
     }
     const Index m = static_cast<Index>(live_columns.size());
+    check_size(run, m);
 
-    std::string out;
+    Out out(put);
     char line[160];
     if (m != run.max_node) {
         std::snprintf(line, sizeof line,
@@ -138,17 +191,23 @@ std::string senddata(Vuv1& run) {
         out += name;
         out += " NV\n";
     }
-    return out;
+    out.flush();
 }
 
-std::string netlist_to_matrix(std::string_view netlist, Vuv1& run) {
+void netlist_to_matrix(std::string_view netlist, Vuv1& run, const Sink& put) {
     load_netlist(run, netlist);
     getnodes(run);
     allocate_storage(run);
     build_matrix(run);
     nullator(run);
     norator(run);
-    return senddata(run);
+    senddata(run, put);
+}
+
+std::string netlist_to_matrix(std::string_view netlist, Vuv1& run) {
+    std::string text;
+    netlist_to_matrix(netlist, run, [&](std::string_view s) { text += s; });
+    return text;
 }
 
 }  // namespace tarvel::vuv1

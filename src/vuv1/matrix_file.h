@@ -25,7 +25,8 @@ void record_value(Vuv1& run, const std::string& name, std::string_view rest, boo
 // Enters every symbol of an entry that has no value yet as one without.
 void collect_symbols(Vuv1& run, std::string_view entry);
 
-// Kirchhoff check, then the matrix file text.
-std::string senddata(Vuv1& run);
+// Kirchhoff check, the size check against run.limits, then the matrix file
+// text to `put` in pieces.
+void senddata(Vuv1& run, const Sink& put);
 
 }  // namespace tarvel::vuv1

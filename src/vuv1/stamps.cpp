@@ -1,8 +1,6 @@
 // Matrix entries and the stamp helpers that element routines are made of.
 #include <cctype>
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 
 #include "common/fatal.h"
 #include "vuv1/vuv1.h"
@@ -15,18 +13,6 @@ namespace {
 void check_index(const Vuv1& run, Index i, const char* tag) {
     if (i < 0 || i >= run.dimension)
         fail(std::string("\n\nIndex out of range. (VUV1 : ") + tag + ")\n");
-}
-
-// An entry that cannot grow is the stage's out-of-memory end.
-template <class Grow>
-void guarded(Grow grow) {
-    try {
-        grow();
-    } catch (const std::bad_alloc&) {
-        out_of_memory("VUV1", "add");
-    } catch (const std::length_error&) {
-        out_of_memory("VUV1", "add");
-    }
 }
 
 }  // namespace
@@ -91,21 +77,31 @@ std::string add(const std::string& a, const std::string& b) {
     return sum;
 }
 
+// The in-place forms append to the entry, so that an entry many elements
+// share grows in linear time. An entry that cannot grow is the stage's
+// out-of-memory end, which the stage guard reports.
 void add_into(std::string& dest, const std::string& b) {
-    guarded([&] {
-        if (is_zero(dest) && is_zero(b)) dest = "+0";
-        else if (is_zero(dest) || dest.empty()) dest = b;
-        else if (!is_zero(b) && !b.empty()) dest += b;
-    });
+    if (is_zero(dest) && is_zero(b)) dest = "+0";
+    else if (is_zero(dest) || dest.empty()) dest = b;
+    else if (!is_zero(b) && !b.empty()) dest += b;
 }
 
 void add_negated_into(std::string& dest, const std::string& b) {
-    guarded([&] { dest = add_negated(dest, b); });
+    const bool dest_empty = is_zero(dest) || dest.empty();
+    if (is_zero(b)) {
+        if (dest_empty) dest = "+0";
+        return;
+    }
+    if (dest_empty) dest.clear();
+    const size_t start = dest.size();
+    dest += b;
+    for (size_t i = start; i < dest.size(); ++i) {
+        if (dest[i] == '+') dest[i] = '-';
+        else if (dest[i] == '-') dest[i] = '+';
+    }
 }
 
-void prepend_into(std::string& dest, const std::string& a) {
-    guarded([&] { dest = add(a, dest); });
-}
+void prepend_into(std::string& dest, const std::string& a) { dest = add(a, dest); }
 
 std::string add_negated(const std::string& a, const std::string& b) {
     std::string copy = b;

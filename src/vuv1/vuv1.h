@@ -10,7 +10,9 @@
 // whole flow, or any step of it, on a netlist held in memory.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,6 +47,15 @@ struct SymbolValue {
     double value = 0;
 };
 
+// Where the matrix goes: the room the file may take and the memory the
+// next stage has to hold it. A run without limits set has none.
+struct Limits {
+    std::uintmax_t disk_free = UINTMAX_MAX;
+    std::uintmax_t memory = UINTMAX_MAX;
+};
+// The next stage keeps every entry of the matrix as a string object.
+constexpr std::uintmax_t reader_bytes_per_entry = 32;
+
 struct Vuv1 {
     // Netlist text and read position (both passes read the same text).
     std::string text;
@@ -55,6 +66,7 @@ struct Vuv1 {
     std::string log;
 
     std::string title;  // first netlist line with its newline
+    Limits limits;
 
     // First pass.
     std::set<Index> node_used;
@@ -135,8 +147,7 @@ void say(Vuv1& run, std::string_view text);
 bool is_zero(std::string_view entry);
 std::string add(const std::string& a, const std::string& b);
 std::string add_negated(const std::string& a, const std::string& b);
-// dest = add(dest, b), add_negated(dest, b) and add(a, dest) in place; a
-// failed growth is reported under "add".
+// dest = add(dest, b), add_negated(dest, b) and add(a, dest) in place.
 void add_into(std::string& dest, const std::string& b);
 void add_negated_into(std::string& dest, const std::string& b);
 void prepend_into(std::string& dest, const std::string& a);
@@ -174,8 +185,13 @@ void kirchhoff_check(const Vuv1& run);
 
 // ---- the whole flow (matrix_file.cpp) ---------------------------------------
 
-// The whole flow on a netlist text: the matrix file text (run.nonideal_flag
-// then gives the hand-off indicator). Failures throw tarvel::Fatal.
+// Receives the matrix file's text piece by piece.
+using Sink = std::function<void(std::string_view)>;
+
+// The whole flow on a netlist text: the matrix file text to `put`, or
+// returned (run.nonideal_flag then gives the hand-off indicator). Failures
+// throw tarvel::Fatal.
+void netlist_to_matrix(std::string_view netlist, Vuv1& run, const Sink& put);
 std::string netlist_to_matrix(std::string_view netlist, Vuv1& run);
 
 }  // namespace tarvel::vuv1

@@ -3,11 +3,13 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/file_handle.h"
 #include "common/handoff.h"
+#include "common/platform.h"
 #include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
@@ -36,6 +38,18 @@ Files files(const std::string& handoff) {
     f.matrix = strip_extension(f.netlist) + ".mtx";
     if (!handoff_write_matrix_name(handoff, f.matrix)) cannot_open(handoff, "VUV1", "files");
     return f;
+}
+
+Limits machine_limits(const std::string& matrix) {
+    Limits limits;
+    const size_t slash = matrix.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : matrix.substr(0, slash + 1);
+    struct statvfs fs;
+    if (statvfs(dir.c_str(), &fs) == 0)
+        limits.disk_free = static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
+    // A system that does not tell its free memory sets no limit.
+    if (const std::size_t free = available_memory(); free != 0) limits.memory = free;
+    return limits;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -78,17 +92,21 @@ void run_stage(const std::string& handoff) {
         read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash));
     Vuv1 run;
     run.console = stdout;
-    std::string matrix;
-    try {
-        matrix = netlist_to_matrix(deck.text, run) + node_name_section(deck.names);
-    } catch (const Fatal& f) {
-        throw Fatal(f.message + refused_line(deck, run.pos, f.message));
-    }
+    run.limits = machine_limits(f.matrix);
 
+    // The matrix file goes out as it is made: a large one is never held whole.
     const std::string write_fail = "\n\nCan not write file: " + f.matrix + " (VUV1 : senddata)\n";
-    const bool written = std::fwrite(matrix.data(), 1, matrix.size(), out.get()) == matrix.size() &&
-                         std::fflush(out.get()) == 0;
-    if (!written) fail(write_fail);
+    const Sink put = [&](std::string_view s) {
+        if (std::fwrite(s.data(), 1, s.size(), out.get()) != s.size()) fail(write_fail);
+    };
+    try {
+        netlist_to_matrix(deck.text, run, put);
+    } catch (const Fatal& e) {
+        // A refused element is shown with the line it came from.
+        throw Fatal(e.message + refused_line(deck, run.pos, e.message));
+    }
+    put(node_name_section(deck.names));
+    if (std::fflush(out.get()) != 0) fail(write_fail);
 
     // results: the indicator completes the hand-off file.
     if (!handoff_append_indicator(handoff, run.nonideal_flag ? 1 : 0))

@@ -206,6 +206,20 @@ TEST(Dod4Evaluation, UnformedFoAndQoAreSaidSo) {
               numeric_box + line);
 }
 
+// No s**1 term in the ideal equation (a1 = 0, a lossless loop): D1 has no
+// denominator, so D2-D1 and Dfo/fo are said not to be formed instead of a
+// ratio "+1 over +1". D2-D0 = K2/a2 - K0/a0 is still written.
+TEST(Dod4Report, NoIdealS1TermLeavesD2MinusD1Unformed) {
+    TempDir dir;
+    auto a = analyse(dir, {"+sC1*sC2", "+sC2*G1*k1", "+G2*G1"}, nullptr);
+    const std::string box_head = second_box.substr(0, second_box.find("\nThe numerator is:"));
+    ASSERT_NE(a.report.find(box_head), std::string::npos) << a.report;
+    EXPECT_EQ(a.report.substr(a.report.find(box_head) + box_head.size()),
+              "\nD2-D1 and Dfo/fo are not formed: the ideal characteristic equation has no s**1 term.\n")
+        << a.report;
+    EXPECT_NE(a.report.find(first_box), std::string::npos);
+}
+
 TEST(Dod4Evaluation, ZeroCoefficientSwitchesNumbersOff) {
     // a1 evaluates to 0: no numbers anywhere, only the formulas.
     TempDir dir;
