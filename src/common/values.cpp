@@ -54,8 +54,11 @@ bool shifted_decimal(std::string_view digits, int shift, double& out) {
     if (e != std::string_view::npos) {
         std::string tail(digits.substr(e + 1));
         char* end = nullptr;
-        exponent += std::strtol(tail.c_str(), &end, 10);
+        const long written = std::strtol(tail.c_str(), &end, 10);
         if (*end != '\0') return false;
+        // strtol saturates at LONG_MAX; past a few thousand the double is 0
+        // or infinite anyway, so clamp before adding the suffix's shift.
+        exponent += std::clamp(written, -100000L, 100000L);
     }
     std::string text(mantissa);
     text += 'e';
