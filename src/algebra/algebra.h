@@ -7,11 +7,15 @@
 // print_expr and print_term. Failures throw tarvel::Fatal with the exact text.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "common/block_writer.h"
 #include "common/fatal.h"
 #include "common/stage_tag.h"
 
@@ -50,6 +54,28 @@ std::size_t getterm(const AlgebraContext&, std::string_view expr, std::size_t po
 // Copies the factor after pos (pos is the sign or a '*') into out; returns the
 // position of the next '*' or term.size().
 std::size_t getfactor(std::string_view term, std::size_t pos, std::string& out);
+// End of the term that starts at pos: the first sign after pos (the term's
+// own sign never ends it), or the end of the text. Eight bytes at a time:
+// every pass over a result of millions of terms goes through here.
+inline std::size_t term_end(std::string_view expr, std::size_t pos) {
+    const char* p = expr.data();
+    const std::size_t n = expr.size();
+    std::size_t i = pos + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            const std::uint64_t a = w ^ (ones * '+'), b = w ^ (ones * '-');
+            // The lowest marked byte is always a true match.
+            const std::uint64_t hit = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+            if (hit) return i + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
+        }
+    }
+    for (; i < n; ++i)
+        if (p[i] == '+' || p[i] == '-') return i;
+    return n;
+}
 std::size_t count_char(std::string_view s, char c);
 std::size_t count_terms(std::string_view expr);  // number of '+' plus '-'
 // The term's power of the complex frequency: its number of lower-case s.
@@ -68,6 +94,8 @@ int cmp_factor(std::string_view a, std::string_view b);   // < 0 when a is the g
 int cmp_body(std::string_view a, std::string_view b);     // same on bodies (from the 2nd byte)
 int is_opposite(std::string_view key, std::string_view other);  // 0 when opposite terms
 void reduce(const AlgebraContext&, std::string& expr);                 // in place
+// True when reduce would leave expr unchanged; one pass, nothing allocated.
+bool is_canonical(const AlgebraContext&, std::string_view expr);
 std::string add_expr(const AlgebraContext&, std::string_view a, std::string_view b);
 std::string subtract(const AlgebraContext&, std::string_view a, std::string& b);  // b left negated
 
@@ -104,8 +132,10 @@ bool divide_out(const AlgebraContext&, std::string_view f, std::string& expr);
 void common_factor(const AlgebraContext&, std::string& expr, std::string& out);
 // Cancels the factors two factor products share (and two minus signs).
 void cancel_pair(std::string& x, std::string& y);
-// Divides numerator and denominator by their common factors, in place.
-void cancel_common(const AlgebraContext&, std::string& num, std::string& den);
+// Divides numerator and denominator by their common factors, in place; both
+// come out reduced. `reduced`: both are canonical already, so a side that
+// loses no factor is not checked again.
+void cancel_common(const AlgebraContext&, std::string& num, std::string& den, bool reduced = false);
 
 // ---- printing ----------------------------------------------------------
 // Readable form, wrapped before column 72. Returns the printed width in the
@@ -114,5 +144,30 @@ std::size_t print_expr(const AlgebraContext&, std::FILE* out, std::string_view e
 // Prints term with repeat further copies; returns the new column.
 std::size_t print_term(const AlgebraContext&, std::FILE* out, std::string_view term,
                        std::size_t repeat, std::size_t column);
+std::size_t print_term(const AlgebraContext&, BlockWriter& out, std::string_view term,
+                       std::size_t repeat, std::size_t column);
+
+// print_expr one term at a time: the terms given to add() are printed as
+// print_expr prints the text they make up, so a caller prints a selection of
+// a longer text's terms without joining them. The views must stay valid
+// until the next add() or finish().
+class TermPrinter {
+public:
+    TermPrinter(const AlgebraContext& ctx, std::FILE* out);
+    void add(std::string_view term);
+    // Ends the expression and hands the text to the stream; print_expr's return.
+    std::size_t finish();
+
+private:
+    void flush_previous();
+    const AlgebraContext& ctx_;
+    BlockWriter out_;
+    bool variant_;
+    std::string_view previous_;
+    std::size_t repeat_ = 0, column_ = 0, width_ = 0;
+};
+// "label:\n<n>\n" then one term per line.
+void write_labelled(const AlgebraContext&, std::FILE* out, std::string_view label,
+                    std::string_view expr);
 
 }  // namespace tarvel

@@ -28,17 +28,16 @@ auto mem_guard(const AlgebraContext& ctx, std::string_view tag, Body&& body) -> 
     }
 }
 
-inline bool is_sign(char c) { return c == '+' || c == '-'; }
+// The canonical form by splitting, sorting and cancelling every term, whatever
+// the input; reduce calls it only for text that is not canonical already.
+void reduce_by_sorting(const AlgebraContext& ctx, std::string& expr);
 
-// End of the term that starts at pos: the first sign after pos (the term's
-// own sign never ends it), or the end of the text.
-inline std::size_t term_end(std::string_view expr, std::size_t pos) {
-    const char* p = expr.data();
-    std::size_t n = expr.size();
-    for (std::size_t i = pos + 1; i < n; ++i)
-        if (p[i] == '+' || p[i] == '-') return i;
-    return n;
-}
+// common_factor one factor of the reference term at a time, each tried
+// against every term: the plain form, kept for the input the one-pass form
+// does not take.
+void common_factor_stepwise(const AlgebraContext& ctx, std::string& expr, std::string& out);
+
+inline bool is_sign(char c) { return c == '+' || c == '-'; }
 
 // The body of a term: everything after its sign.
 inline std::string_view body_of(std::string_view term) {

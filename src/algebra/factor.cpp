@@ -1,6 +1,9 @@
 // Common factors: a factor is common when every term holds it; the common
 // factor product is collected one factor occurrence at a time.
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
@@ -67,7 +70,7 @@ bool divide_out(const AlgebraContext& ctx, std::string_view f, std::string& expr
     return every;
 }
 
-void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& out) {
+void algebra_detail::common_factor_stepwise(const AlgebraContext& ctx, std::string& expr, std::string& out) {
     mem_guard(ctx, "mem_check", [&] {
         out.assign(1, '+');
         // The reference term is the last positive one; when every term is
@@ -99,6 +102,136 @@ void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& ou
     });
 }
 
+namespace {
+
+// The factors of a term's body as views; false when one of them is empty (a
+// doubled or trailing '*').
+bool split_factors(std::string_view term, std::vector<std::string_view>& out) {
+    out.clear();
+    const std::string_view body = body_of(term);
+    bool whole = true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t star = body.find('*', start);
+        const std::string_view f = body.substr(start, star == std::string_view::npos ? body.npos : star - start);
+        whole = whole && !f.empty();
+        out.push_back(f);
+        if (star == std::string_view::npos) return whole;
+        start = star + 1;
+    }
+}
+
+// One name of the reference term: how often the reference holds it, and how
+// often every term seen so far holds it at least.
+struct Candidate {
+    std::string_view name;
+    std::size_t common;
+};
+
+}  // namespace
+
+// A factor of the reference term is common when every term holds it; a name
+// the reference holds twice is common twice when every term holds it twice.
+// So the whole common product follows from the least count of each name over
+// the terms, found in one pass that stops once no name is left, and every
+// term then loses it in a second pass, compacted in place. Input the
+// stepwise removal would treat apart (no sign in front, a unit or empty
+// factor in the reference, an over-long term) takes the stepwise path.
+void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& out) {
+    if (expr.empty() || !is_sign(expr[0])) return common_factor_stepwise(ctx, expr, out);
+    const std::size_t last_plus = expr.rfind('+');
+    const std::size_t ref_pos = last_plus == std::string::npos ? 0 : last_plus;
+    const std::string_view ref_view(expr.data() + ref_pos, term_end(expr, ref_pos) - ref_pos);
+    std::vector<std::string_view> ref_factors, factors;
+    if (ref_view.size() > max_term_length || !split_factors(ref_view, ref_factors))
+        return common_factor_stepwise(ctx, expr, out);
+    for (std::string_view f : ref_factors)
+        if (f == "1") return common_factor_stepwise(ctx, expr, out);
+
+    mem_guard(ctx, "mem_check", [&] {
+        // The reference is copied: the division below rewrites the text it lies in.
+        const std::string ref(ref_view);
+        split_factors(ref, ref_factors);
+        std::vector<Candidate> names;
+        for (std::string_view f : ref_factors) {
+            auto it = std::find_if(names.begin(), names.end(), [&](const Candidate& c) { return c.name == f; });
+            if (it == names.end()) names.push_back({f, 1});
+            else ++it->common;
+        }
+        std::size_t alive = names.size();
+        for (std::size_t pos = 0; pos < expr.size() && alive > 0;) {
+            const std::size_t end = term_end(expr, pos);
+            const std::string_view term(expr.data() + pos, end - pos);
+            pos = end;
+            if (term.size() > max_term_length) return common_factor_stepwise(ctx, expr, out);
+            split_factors(term, factors);  // an empty factor matches no name
+            for (Candidate& c : names) {
+                if (c.common == 0) continue;
+                std::size_t held = 0;
+                for (std::string_view f : factors) held += f == c.name;
+                if (held < c.common) {
+                    c.common = held;
+                    if (held == 0) --alive;
+                }
+            }
+        }
+
+        const bool negative = last_plus == std::string::npos;
+        if (negative) negate(expr);
+        out.assign(1, negative ? '-' : '+');
+        if (alive == 0) {
+            if (negative) out = "-1";
+            else out.clear();
+            return;
+        }
+        std::erase_if(names, [](const Candidate& c) { return c.common == 0; });
+        auto slot = [&](std::string_view f) {
+            return static_cast<std::size_t>(
+                std::find_if(names.begin(), names.end(), [&](const Candidate& c) { return c.name == f; }) -
+                names.begin());
+        };
+        // The common product in the reference's order: the first occurrences.
+        std::vector<std::size_t> taken(names.size(), 0);
+        for (std::string_view f : ref_factors) {
+            const std::size_t i = slot(f);
+            if (i < names.size() && taken[i] < names[i].common) {
+                ++taken[i];
+                out.append(f);
+                out.push_back('*');
+            }
+        }
+        out.pop_back();
+
+        // Each term without the common product; what is written never
+        // passes what is still to be read, so the text is rewritten in place.
+        std::vector<std::size_t> left(names.size());
+        std::size_t write = 0;
+        for (std::size_t pos = 0; pos < expr.size();) {
+            const std::size_t end = term_end(expr, pos);
+            const char sign = expr[pos];
+            // Factor positions are taken before anything of this term is overwritten.
+            split_factors(std::string_view(expr.data() + pos, end - pos), factors);
+            for (std::size_t i = 0; i < names.size(); ++i) left[i] = names[i].common;
+            expr[write++] = sign;
+            bool any = false;
+            for (std::string_view f : factors) {
+                const std::size_t i = slot(f);
+                if (i < names.size() && left[i] > 0) {
+                    --left[i];
+                    continue;
+                }
+                if (any) expr[write++] = '*';
+                std::memmove(expr.data() + write, f.data(), f.size());
+                write += f.size();
+                any = true;
+            }
+            if (!any) expr[write++] = '1';
+            pos = end;
+        }
+        expr.resize(write);
+    });
+}
+
 void cancel_pair(std::string& x, std::string& y) {
     if (x.empty() || y.empty()) return;
     if (x[0] == '-' && y[0] == '-') x[0] = y[0] = '+';
@@ -115,25 +248,39 @@ void cancel_pair(std::string& x, std::string& y) {
     }
 }
 
-void cancel_common(const AlgebraContext& ctx, std::string& num, std::string& den) {
+namespace {
+
+// x times the factor left over, reduced. In RAD2 a unit factor gives a copy
+// of x (what multiply makes of it), so x stays where it is; and when x was
+// canonical and lost no factor (or only its common sign), it still is.
+void finish_cancel(const AlgebraContext& ctx, std::string& x, const std::string& factor, bool still_canonical) {
+    if (!filter_variant(ctx) && (factor == "+1" || factor == "-1")) {
+        if (factor[0] == '-') negate(x);
+        if (still_canonical) return;
+    } else {
+        x = multiply(ctx, x, factor);
+    }
+    reduce(ctx, x);
+}
+
+}  // namespace
+
+void cancel_common(const AlgebraContext& ctx, std::string& num, std::string& den, bool reduced) {
     if (is_zero(num) || is_zero(den)) return;
-    std::string n, d, cn, cd;
-    mem_guard(ctx, "m_check", [&] {
-        n = num;
-        d = den;
-    });
-    common_factor(ctx, n, cn);
-    common_factor(ctx, d, cd);
+    std::string cn, cd;
+    common_factor(ctx, num, cn);
+    common_factor(ctx, den, cd);
+    // Negating every term keeps a canonical text canonical.
+    const bool num_kept = reduced && (cn.empty() || cn == "-1");
+    const bool den_kept = reduced && (cd.empty() || cd == "-1");
     if (cn.empty()) cn = "+1";
     if (cd.empty()) cd = "+1";
     cancel_pair(cn, cd);
-    if (n == d) n = d = "+1";
+    if (num == den) num = den = "+1";
     if (cn.empty()) cn = "+1";
     if (cd.empty()) cd = "+1";
-    num = multiply(ctx, n, cn);
-    reduce(ctx, num);
-    den = multiply(ctx, d, cd);
-    reduce(ctx, den);
+    finish_cancel(ctx, num, cn, num_kept);
+    finish_cancel(ctx, den, cd, den_kept);
 }
 
 }  // namespace tarvel

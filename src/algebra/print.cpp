@@ -1,5 +1,9 @@
-// The readable form of an expression: spaced signs, counts of repeated
-// terms, lines wrapped before column 72.
+// The readable form of an expression (spaced signs, counts of repeated
+// terms, lines wrapped before column 72) and the labelled form of the
+// analysis request files (one term per line). Both stream over the terms
+// through a block buffer: no term is copied out of the text.
+#include <new>
+
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
 
@@ -11,50 +15,103 @@ namespace {
 
 constexpr std::size_t line_width = 72;
 
-void put(std::FILE* out, std::string_view s) { std::fwrite(s.data(), 1, s.size(), out); }
+// The column after `term` and whether it starts a new line.
+std::size_t advance(std::size_t column, std::size_t w, bool& wrap) {
+    wrap = column + w > line_width;
+    return wrap ? w : column + w;
+}
+
+// Stops with getterm's message when the term at pos is longer than a term may be.
+void check_term_length(const AlgebraContext& ctx, std::string_view expr, std::size_t pos, std::size_t end) {
+    if (end - pos > max_term_length) {
+        std::string unused;
+        getterm(ctx, expr, pos, unused);
+    }
+}
 
 }  // namespace
 
 std::size_t print_term(const AlgebraContext& ctx, std::FILE* out, std::string_view term,
                        std::size_t repeat, std::size_t column) {
+    BlockWriter w(out, 256);
+    return print_term(ctx, w, term, repeat, column);
+}
+
+std::size_t print_term(const AlgebraContext& ctx, BlockWriter& out, std::string_view term,
+                       std::size_t repeat, std::size_t column) {
     if (term.empty()) return column;
-    const std::size_t w = term.size() + 5;  // the count is not included
-    if (column + w > line_width) {
-        std::fputc('\n', out);
-        column = w;
-    } else {
-        column += w;
-    }
-    std::fprintf(out, " %c ", term[0]);
-    if (repeat > 0) std::fprintf(out, filter_variant(ctx) ? "%zu*" : "%2zu*", repeat + 1);
-    put(out, body_of(term));
+    bool wrap = false;
+    column = advance(column, term.size() + 5, wrap);  // the count is not included
+    if (wrap) out.put('\n');
+    out.put(' ');
+    out.put(term[0]);
+    out.put(' ');
+    if (repeat > 0) out.format(filter_variant(ctx) ? "%zu*" : "%2zu*", repeat + 1);
+    out.put(body_of(term));
     return column;
 }
 
-std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_view expr) {
-    const bool variant = filter_variant(ctx);
-    const std::size_t n = count_terms(expr);
-    std::string previous, term;
-    std::size_t repeat = 0, column = 0, width = 0;
-    if (!variant) std::fputc('\n', out);
-    auto flush = [&] {
-        column = print_term(ctx, out, previous, repeat, column);
-        if (!previous.empty()) width += previous.size() + 2;
-    };
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        pos = getterm(ctx, expr, pos, term);
-        if (term == previous) {
-            ++repeat;
-        } else {
-            flush();
-            previous.swap(term);
-            repeat = 0;
-        }
+TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out)
+    : ctx_(ctx), out_(out), variant_(filter_variant(ctx)) {
+    if (!variant_) out_.put('\n');
+}
+
+void TermPrinter::add(std::string_view term) {
+    if (term == previous_) {
+        ++repeat_;
+        return;
     }
-    flush();
-    if (!variant) std::fputc('\n', out);
-    return variant ? width : std::size_t{0};
+    flush_previous();
+    previous_ = term;
+    repeat_ = 0;
+}
+
+void TermPrinter::flush_previous() {
+    column_ = print_term(ctx_, out_, previous_, repeat_, column_);
+    if (!previous_.empty()) width_ += previous_.size() + 2;
+}
+
+std::size_t TermPrinter::finish() {
+    flush_previous();
+    previous_ = {};
+    if (!variant_) out_.put('\n');
+    out_.flush();
+    return variant_ ? width_ : std::size_t{0};
+}
+
+std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_view expr) {
+    return mem_guard(ctx, "mem_check", [&] {
+        // As many terms as signs: a first term without a sign is printed and
+        // the last one is not, as reading them one by one gives.
+        const std::size_t n = count_terms(expr);
+        TermPrinter printer(ctx, out);
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < n && pos < expr.size(); ++i) {
+            const std::size_t end = term_end(expr, pos);
+            check_term_length(ctx, expr, pos, end);
+            printer.add(expr.substr(pos, end - pos));
+            pos = end;
+        }
+        return printer.finish();
+    });
+}
+
+void write_labelled(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
+                    std::string_view expr) {
+    mem_guard(ctx, "mem_check", [&] {
+        const std::size_t n = count_terms(expr);
+        BlockWriter w(out);
+        w.put(label);
+        w.format(":\n%zu\n", n);
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < n && pos < expr.size(); ++i) {
+            const std::size_t end = term_end(expr, pos);
+            check_term_length(ctx, expr, pos, end);
+            w.put(expr.substr(pos, end - pos));
+            w.put('\n');
+            pos = end;
+        }
+    });
 }
 
 }  // namespace tarvel

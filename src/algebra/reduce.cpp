@@ -99,7 +99,56 @@ void sortterm(const AlgebraContext& ctx, std::string& term) {
     }
 }
 
+bool is_canonical(const AlgebraContext& ctx, std::string_view expr) {
+    if (is_zero(expr)) return expr == "+0";
+    if (!is_sign(expr[0])) return false;
+    const bool keep_zero_terms = filter_variant(ctx);
+    std::string_view previous;  // body of the term before
+    char previous_sign = 0;
+    for (std::size_t pos = 0; pos < expr.size();) {
+        const std::size_t end = term_end(expr, pos);
+        const std::string_view term = expr.substr(pos, end - pos);
+        pos = end;
+        if (term.size() > max_term_length) return false;  // reduce has a message for it
+        if (!keep_zero_terms && (term == "+0" || term == "-0")) return false;
+        const std::string_view body = body_of(term);
+        // Factors in descending order (reduce sorts terms of three bytes or more).
+        if (term.size() > 2) {
+            std::size_t start = 0;
+            std::size_t star = body.find('*');
+            while (star != std::string_view::npos) {
+                const std::size_t next = body.find('*', star + 1);
+                const std::string_view a = body.substr(start, star - start);
+                const std::string_view b =
+                    body.substr(star + 1, (next == std::string_view::npos ? body.size() : next) - star - 1);
+                if (factor_greater(b, a)) return false;
+                start = star + 1;
+                star = next;
+            }
+        }
+        // Bodies in descending order; copies of one body carry one sign.
+        if (previous_sign != 0) {
+            const int c = previous.compare(body);
+            if (c < 0 || (c == 0 && previous_sign != term[0])) return false;
+        }
+        previous = body;
+        previous_sign = term[0];
+    }
+    return true;
+}
+
 void reduce(const AlgebraContext& ctx, std::string& expr) {
+    if (is_zero(expr)) {
+        expr = "+0";
+        return;
+    }
+    // A result already canonical (the engine's, or one reduced before) is
+    // recognised in one pass instead of being sorted again.
+    if (is_canonical(ctx, expr)) return;
+    algebra_detail::reduce_by_sorting(ctx, expr);
+}
+
+void algebra_detail::reduce_by_sorting(const AlgebraContext& ctx, std::string& expr) {
     if (is_zero(expr)) {
         expr = "+0";
         return;

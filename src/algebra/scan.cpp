@@ -16,8 +16,7 @@ std::size_t getterm(const AlgebraContext& ctx, std::string_view expr, std::size_
     // term needs to know which of them exist at all (its message names the
     // branch); searching the rest for both every time made a pass over an
     // expression of one sign quadratic.
-    const std::size_t next = expr.find_first_of("+-", pos + 1);
-    const std::size_t end = next == std::string_view::npos ? expr.size() : next;
+    const std::size_t end = term_end(expr, pos);
     if (end - pos > max_term_length) {
         std::string_view rest = expr.substr(pos + 1);
         const std::size_t plus = rest.find('+');

@@ -1,13 +1,23 @@
 #include "common/textio.h"
 
-#include <cctype>
+#include <stdio.h>
 
 namespace tarvel {
+
+namespace {
+
+// The program never changes the locale, so isspace is the C locale's set;
+// written out, a word of a request file with millions of terms costs no
+// library call per character. The streams are the caller's alone, so the
+// stream lock is not taken per character either.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
 
 bool read_text_line(std::FILE* in, std::string& line) {
     line.clear();
     int c;
-    while ((c = std::fgetc(in)) != EOF) {
+    while ((c = getc_unlocked(in)) != EOF) {
         line += static_cast<char>(c);
         if (c == '\n') break;
     }
@@ -17,11 +27,11 @@ bool read_text_line(std::FILE* in, std::string& line) {
 bool read_text_word(std::FILE* in, std::string& word) {
     word.clear();
     int c;
-    while ((c = std::fgetc(in)) != EOF && std::isspace(c)) {
+    while ((c = getc_unlocked(in)) != EOF && is_space(c)) {
     }
-    while (c != EOF && !std::isspace(c)) {
+    while (c != EOF && !is_space(c)) {
         word += static_cast<char>(c);
-        c = std::fgetc(in);
+        c = getc_unlocked(in);
     }
     if (c != EOF) std::ungetc(c, in);
     return !word.empty();

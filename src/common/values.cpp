@@ -1,5 +1,6 @@
 #include "common/values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -53,8 +54,11 @@ bool shifted_decimal(std::string_view digits, int shift, double& out) {
     if (e != std::string_view::npos) {
         std::string tail(digits.substr(e + 1));
         char* end = nullptr;
-        exponent += std::strtol(tail.c_str(), &end, 10);
+        const long written = std::strtol(tail.c_str(), &end, 10);
         if (*end != '\0') return false;
+        // strtol saturates at LONG_MAX; past a few thousand the double is 0
+        // or infinite anyway, so clamp before adding the suffix's shift.
+        exponent += std::clamp(written, -100000L, 100000L);
     }
     std::string text(mantissa);
     text += 'e';
@@ -189,5 +193,86 @@ double term_value(std::string_view term, ValueTable& table, Stage stage) {
     }
     return product;
 }
+
+namespace {
+
+std::uint64_t name_hash(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+ValueLookup::ValueLookup(ValueTable& table, Stage stage) : table_(table), stage_(stage) {
+    take_new_entries();
+}
+
+const double* ValueLookup::find(std::string_view name) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t s = slots_[i];
+        if (s == 0) return nullptr;
+        if (names_[s - 1] == name) return &values_[s - 1];
+    }
+}
+
+void ValueLookup::take_new_entries() {
+    for (; taken_ < table_.size(); ++taken_) {
+        const NamedValue& v = table_[taken_];
+        if (find(v.name)) continue;  // the first entry of a name wins
+        names_.push_back(v.name);
+        values_.push_back(v.value);
+        if (names_.size() * 2 > slots_.size()) {
+            // Rehash at half load so that probes stay short.
+            slots_.assign(std::max<std::size_t>(64, slots_.size() * 4), 0);
+            for (std::size_t k = 0; k < names_.size(); ++k) {
+                std::size_t i = name_hash(names_[k]) & (slots_.size() - 1);
+                while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+                slots_[i] = static_cast<std::uint32_t>(k + 1);
+            }
+        } else {
+            std::size_t i = name_hash(v.name) & (slots_.size() - 1);
+            while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = static_cast<std::uint32_t>(names_.size());
+        }
+    }
+}
+
+template <bool Ask>
+bool ValueLookup::evaluate(std::string_view term, double& value) {
+    // The same walk over the factors as term_value, so that the product is
+    // formed in the same order and gives the same double.
+    size_t pos = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
+    double product = 1.0;
+    while (pos <= term.size()) {
+        size_t star = term.find('*', pos);
+        if (star == std::string_view::npos) star = term.size();
+        std::string_view factor = term.substr(pos, star - pos);
+        pos = star + 1;
+        if (factor.empty() || factor[0] == '1') continue;
+        if (factor[0] == 'k' && stage_ != Stage::dod4) continue;
+        if (const double* v = find(factor)) {
+            product *= *v;
+            continue;
+        }
+        if (!Ask) return false;
+        // A factor alone is a term of its own: term_value asks for it and
+        // adds what the stage keeps to the table.
+        product *= term_value(factor, table_, stage_);
+        take_new_entries();
+    }
+    value = product;
+    return true;
+}
+
+double ValueLookup::term(std::string_view term) {
+    double value = 0.0;
+    evaluate<true>(term, value);
+    return value;
+}
+
+bool ValueLookup::known(std::string_view term, double& value) { return evaluate<false>(term, value); }
 
 }  // namespace tarvel

@@ -3,6 +3,7 @@
 // and DOD4 share this one implementation; the stage selects the variant.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -44,5 +45,29 @@ double ask_value(std::string_view name, Stage stage);
 // Product of the values of the term's factors (sign not applied); asks for
 // and appends missing entries.
 double term_value(std::string_view term, ValueTable& table, Stage stage);
+
+// term_value for many terms: names are found through a hash of the table
+// instead of a search of it, and a missing one is asked for (and added to
+// the table) exactly as term_value does. The table may only grow meanwhile.
+class ValueLookup {
+public:
+    ValueLookup(ValueTable& table, Stage stage);
+    // term_value(term, table, stage).
+    double term(std::string_view term);
+    // The same without questions: false when a name has no value yet.
+    bool known(std::string_view term, double& value);
+
+private:
+    template <bool Ask>
+    bool evaluate(std::string_view term, double& value);
+    const double* find(std::string_view name);
+    void take_new_entries();
+    ValueTable& table_;
+    Stage stage_;
+    std::size_t taken_ = 0;                // table entries hashed so far
+    std::vector<std::string> names_;       // first entry of each name
+    std::vector<double> values_;
+    std::vector<std::uint32_t> slots_;     // open addressing: index + 1, 0 free
+};
 
 }  // namespace tarvel

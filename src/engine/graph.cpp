@@ -178,8 +178,13 @@ std::string rough_count(const mpz_class& n, int digits) {
     return buf;
 }
 
+// The graph counts products before cancellation, an upper bound: an RC
+// ladder of 16 sections has 1.3e8 products but 3.5e6 terms. Only a bound
+// far past the budget means the result cannot fit; below that the flat
+// expansion runs and its own memory check decides.
 bool too_large_to_write(const DeterminantSize& size) {
-    return size.characters > static_cast<unsigned long>(engine::memory_budget());
+    constexpr unsigned long cancellation_allowance = 1000;
+    return size.characters / cancellation_allowance > static_cast<unsigned long>(engine::memory_budget());
 }
 
 }  // namespace tarvel

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
+#include "common/progress.h"
 #include "rad2/sorting.h"
 
 namespace tarvel {
@@ -58,8 +61,8 @@ void sort_bodies(const AlgebraContext& ctx, std::string& expr) {
     for (const auto& term : terms) expr += term;
 }
 
-std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
-                        ValueTable& table) {
+std::string approximate_by_groups(const AlgebraContext& ctx, std::string_view expr, double t,
+                                  ValueTable& table) {
     if (is_zero(expr) || single_term(expr)) return std::string(expr);
     // Plain and k groups per power of s; every power found is kept.
     std::map<int, std::string> plain, with_k;
@@ -79,6 +82,94 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
     }
     sort_bodies(ctx, result);
     return result;
+}
+
+namespace {
+
+struct Group {
+    double largest = 0;
+    std::size_t first_largest = 0;  // the term prune_group puts first
+    std::size_t terms = 0;
+};
+
+// The approximation in two passes over the text: values and the largest of
+// each group first, then the kept terms moved forward in place. It gives
+// approximate_by_groups' text when every value is known (no question to ask
+// in that one's order) and the kept terms come out in body order, as they do
+// from a reduced result; otherwise it declines and leaves expr alone.
+bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table) {
+    if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
+    ValueLookup lookup(table, Stage::rad2);
+    std::vector<double> values;
+    std::vector<std::uint16_t> group_of;  // a term has at most max_term_length factors
+    std::vector<Group> groups;  // index 2 * power + (1 when the term holds k)
+    for (std::size_t pos = 0; pos < expr.size();) {
+        const std::size_t end = term_end(expr, pos);
+        if (end - pos > max_term_length) {
+            std::string unused;
+            getterm(ctx, expr, pos, unused);  // stops with the reader's message
+        }
+        const std::string_view term(expr.data() + pos, end - pos);
+        double v = 0;
+        if (!lookup.known(term, v)) return false;
+        v = std::fabs(v);
+        const std::size_t g = 2 * static_cast<std::size_t>(s_power(term)) +
+                              (term.find('k') == std::string_view::npos ? 0 : 1);
+        if (g >= groups.size()) groups.resize(g + 1);
+        Group& group = groups[g];
+        if (group.terms == 0 || v > group.largest) {
+            group.largest = v;
+            group.first_largest = values.size();
+        }
+        ++group.terms;
+        values.push_back(v);
+        group_of.push_back(static_cast<std::uint16_t>(g));
+        pos = end;
+        if ((values.size() & 0xffff) == 0) report_progress(0.5 * static_cast<double>(pos) / expr.size());
+    }
+    // Which terms stay, and whether they stand in body order as they are.
+    std::vector<char> keep(values.size());
+    std::string_view previous;
+    std::size_t i = 0;
+    for (std::size_t pos = 0; pos < expr.size(); ++i) {
+        const std::size_t end = term_end(expr, pos);
+        const Group& group = groups[group_of[i]];
+        keep[i] = i == group.first_largest || !(values[i] < t * group.largest);
+        if (keep[i]) {
+            const std::string_view term(expr.data() + pos, end - pos);
+            if (!previous.empty()) {
+                const int c = cmp_body(previous, term);
+                if (c > 0 || (c == 0 && previous != term)) return false;
+            }
+            previous = term;
+        }
+        pos = end;
+    }
+    std::size_t write = 0;
+    i = 0;
+    for (std::size_t pos = 0; pos < expr.size(); ++i) {
+        const std::size_t end = term_end(expr, pos);
+        if (keep[i]) {
+            std::memmove(expr.data() + write, expr.data() + pos, end - pos);
+            write += end - pos;
+        }
+        pos = end;
+    }
+    expr.resize(write);
+    return true;
+}
+
+}  // namespace
+
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table) {
+    if (is_zero(expr) || single_term(expr)) return;
+    if (!approximate_streaming(ctx, expr, t, table)) expr = approximate_by_groups(ctx, expr, t, table);
+}
+
+std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table) {
+    std::string copy(expr);
+    approximate_in_place(ctx, copy, t, table);
+    return copy;
 }
 
 }  // namespace tarvel

@@ -14,6 +14,14 @@ namespace tarvel {
 // a gain-bandwidth symbol k are judged only against each other.
 std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
                         ValueTable& table);
+// The same in place: on a reduced result whose values are known, two passes
+// over the text and no copy of it.
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table);
+// The plain form: the groups built as strings, each pruned by prune_group,
+// joined and sorted by body. It asks for missing values group by group, and
+// takes every input.
+std::string approximate_by_groups(const AlgebraContext& ctx, std::string_view expr, double t,
+                                  ValueTable& table);
 
 // Keeps the terms of one group whose magnitude is at least t times the
 // largest; the group is changed in place.

@@ -61,7 +61,10 @@ void data_value(Rad2& r, const std::string& name, double value) {
 
 void data_record(Rad2& r, int k, const std::string& det) {
     if (!r.data) return;
-    std::fprintf(r.data.get(), "%d %zu\n%s\n", k, det.size(), det.c_str());
+    // The text goes out in one piece, not through the formatter.
+    std::fprintf(r.data.get(), "%d %zu\n", k, det.size());
+    std::fwrite(det.data(), 1, det.size(), r.data.get());
+    std::fputc('\n', r.data.get());
     flush_data(r);
 }
 

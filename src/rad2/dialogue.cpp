@@ -13,6 +13,7 @@
 #include "common/fatal.h"
 #include "common/handoff.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/run_notes.h"
 #include "common/stage_guard.h"
 #include "common/textio.h"
@@ -33,6 +34,7 @@ void form_denominator(Rad2& r) {
     std::fputs("\nProcessing: Denominator...", stdout);
     std::fflush(stdout);
     try {
+        ProgressStep step;
         cramer_det(r, -1);
     } catch (const ResultTooLarge& big) {
         // a request needs the whole denominator: the run cannot go on

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/progress.h"
 #include "rad2/equation.h"
 
 namespace tarvel {
@@ -214,7 +215,9 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
     if (mode == EvalMode::compute && !state.source.has_denominator()) {
         std::printf("\nProcessing: Denominator...");
         std::fflush(stdout);
+        ProgressStep step;
         state.source.denominator();
+        step.finish();
         std::printf("Done\n");
     }
     std::optional<Rational> result;

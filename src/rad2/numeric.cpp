@@ -16,6 +16,7 @@ void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
         size_t end = expr.find_first_of("+-", pos + 1);
         return end == std::string_view::npos ? expr.size() : end;
     };
+    ValueLookup lookup(table, Stage::rad2);
     size_t pos = 0;
     while (pos < expr.size()) {
         size_t end = next_term(pos);
@@ -26,7 +27,7 @@ void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
             end = next_term(pos);
             term = expr.substr(pos, end - pos);
             if (s_power(term) != power) break;
-            double v = term_value(term, table, Stage::rad2);
+            double v = lookup.term(term);
             sum += term[0] == '-' ? -v : v;
             pos = end;
         }

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/run_notes.h"
 #include "rad2/approx.h"
 #include "report/request_file.h"
@@ -103,15 +104,16 @@ void write_request_records(Rad2& r, const std::string& label, const Rational& re
     }
 }
 
-void report_part(Rad2& r, const char* heading, const std::string& label, std::string& expr) {
+void report_part(Rad2& r, const char* heading, const std::string& label, const std::string& expr) {
     std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
-    sort_terms(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable);
-    if (r.numeric && !has_k(expr)) print_numeric(r.det.get(), expr, r.values);
+    const bool numeric = r.numeric && !has_k(expr);
+    report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 
 void process_equation(Rad2& r, EquationSource& src, const std::string& equation) {
     std::printf("\nProcessing: %s...", equation.c_str());
     std::fflush(stdout);
+    ProgressStep step;
     const std::string label = equation;
     std::string text = equation;
     EvalState state{r.ctx, src, {}};
@@ -120,6 +122,7 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
         result = evaluate_equation(text, EvalMode::compute, state);
     } catch (const ResultTooLarge& big) {
         // the run goes on with the next equation; nothing of this one is written
+        step.finish();
         if (r.det) {
             std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
             std::fprintf(r.det.get(), "\t%s\n", big.message.c_str());
@@ -129,6 +132,7 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
         return;
     }
     if (!result) {
+        step.finish();
         std::printf("\nError : %s", label.c_str());
         std::printf("Done...Error\n");
         return;
@@ -139,12 +143,14 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
             std::fprintf(r.det.get(), "\t%s\n", state.message.c_str());
             write_rule(r.det.get());
         }
+        step.finish();
         std::printf("Done...Error\n");
         return;
     }
     // Products and sums of the rational operations may come back unreduced;
     // the canonical text is what the request records and the approximation
-    // must see, so that terms that cancel never get judged one by one.
+    // must see, so that terms that cancel never get judged one by one. A
+    // result already canonical (an unknown alone) is only recognised.
     reduce(r.ctx, result->num);
     reduce(r.ctx, result->den);
     write_request_records(r, label, *result);
@@ -156,10 +162,10 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
         noted->den = result->den;
     }
     if (r.threshold != 0.0) {
-        result->num = approximate(r.ctx, result->num, r.threshold, r.values);
-        result->den = approximate(r.ctx, result->den, r.threshold, r.values);
+        approximate_in_place(r.ctx, result->num, r.threshold, r.values);
+        approximate_in_place(r.ctx, result->den, r.threshold, r.values);
     }
-    cancel_common(r.ctx, result->num, result->den);
+    cancel_common(r.ctx, result->num, result->den, true);
     if (noted) {
         noted->shown_num = result->num;
         noted->shown_den = result->den;
@@ -168,6 +174,7 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
         report_part(r, "Numerator of: ", label, result->num);
         report_part(r, "Denominator of: ", label, result->den);
     }
+    step.finish();
     std::printf("Done\n");
 }
 
@@ -179,10 +186,13 @@ void solve_dialogue(Rad2& r) {
     if (!r.result[0]) {
         std::printf("\nProcessing: Denominator...");
         std::fflush(stdout);
+        ProgressStep step;
         try {
             cramer_det(r, -1);
+            step.finish();
             std::printf("Done\n");
         } catch (const ResultTooLarge& big) {
+            step.finish();
             std::printf("%s\n", big.message.c_str());
         }
     }

@@ -1,7 +1,12 @@
 #include "rad2/sorting.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
+
+#include "common/progress.h"
 
 namespace tarvel {
 
@@ -60,6 +65,115 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
         }
     }
     write_rule(out);
+}
+
+namespace {
+
+bool is_signed(std::string_view expr) { return !expr.empty() && (expr[0] == '+' || expr[0] == '-'); }
+
+// The term starts of expr grouped by a power (descending), each group in
+// text order: a counting sort over the powers found in a first pass.
+struct Grouping {
+    std::vector<int> powers;          // of the groups, descending
+    std::vector<std::size_t> bounds;  // group g holds starts[bounds[g] .. bounds[g + 1])
+    std::vector<std::size_t> starts;
+};
+
+template <class PowerOf>
+Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of) {
+    std::vector<int> power;  // per term, in text order
+    std::map<int, std::size_t, std::greater<int>> count;
+    for (std::size_t pos = 0; pos < expr.size();) {
+        const std::size_t end = term_end(expr, pos);
+        if (end - pos > max_term_length) {
+            std::string unused;
+            getterm(ctx, expr, pos, unused);  // stops with the reader's message
+        }
+        power.push_back(power_of(expr.substr(pos, end - pos)));
+        ++count[power.back()];
+        pos = end;
+    }
+    Grouping g;
+    std::map<int, std::size_t> next;  // next free slot of each power
+    std::size_t at = 0;
+    for (const auto& [p, n] : count) {
+        g.powers.push_back(p);
+        g.bounds.push_back(at);
+        next[p] = at;
+        at += n;
+    }
+    g.bounds.push_back(at);
+    g.starts.resize(at);
+    std::size_t i = 0;
+    for (std::size_t pos = 0; pos < expr.size(); ++i) {
+        g.starts[next[power[i]]++] = pos;
+        pos = term_end(expr, pos);
+    }
+    return g;
+}
+
+// Writes the groups as sort_terms lists them; with `sums`, the value of each
+// group, added term by term in the order print_numeric adds them.
+void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, const Grouping& g,
+                 const std::function<void(int)>& heading, ValueLookup* lookup, std::vector<double>* sums) {
+    const double total = static_cast<double>(g.starts.size());
+    std::size_t done = 0;
+    for (std::size_t k = 0; k < g.powers.size(); ++k) {
+        heading(g.powers[k]);
+        TermPrinter printer(ctx, out);
+        double sum = 0.0;
+        for (std::size_t i = g.bounds[k]; i < g.bounds[k + 1]; ++i) {
+            const std::size_t pos = g.starts[i];
+            const std::string_view term = expr.substr(pos, term_end(expr, pos) - pos);
+            printer.add(term);
+            if (lookup) {
+                const double v = lookup->term(term);
+                sum += term[0] == '-' ? -v : v;
+            }
+            if ((++done & 0xffff) == 0) report_progress(done / total);
+        }
+        printer.finish();
+        if (sums) sums->push_back(sum);
+    }
+}
+
+}  // namespace
+
+void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool by_variable,
+                   std::string_view variable, ValueTable* values) {
+    if (!is_signed(expr)) {
+        // A first term without a sign is joined to its neighbour when the
+        // groups are joined again: only the plain path gives that text.
+        std::string copy(expr);
+        sort_terms(ctx, out, copy, by_variable, variable);
+        if (values) print_numeric(out, copy, *values);
+        return;
+    }
+    const bool numeric = values && !(expr == "+0" || expr == "-0" || expr == "+1" || expr == "-1");
+    std::optional<ValueLookup> lookup;
+    if (numeric) lookup.emplace(*values, Stage::rad2);
+    std::vector<double> sums;
+    std::vector<int> s_powers;
+    {
+        const Grouping by_s = group_terms(ctx, expr, s_power);
+        std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
+        list_groups(ctx, out, expr, by_s, [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); }, numeric ? &*lookup : nullptr, &sums);
+        s_powers = by_s.powers;
+    }
+    if (by_variable) {
+        const Grouping by_var =
+            group_terms(ctx, expr, [&](std::string_view term) { return var_power(term, variable); });
+        const std::string var(variable);
+        std::fprintf(out, "\nTERMS SORTED ACCORDING TO POWERS OF %s \n", var.c_str());
+        list_groups(ctx, out, expr, by_var,
+                    [&](int p) { std::fprintf(out, "\n%s**%1d terms:\n", var.c_str(), p); }, nullptr, nullptr);
+    }
+    write_rule(out);
+    if (!numeric) return;
+    std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
+    for (std::size_t k = 0; k < sums.size(); ++k)
+        std::fprintf(out, "%c %6g * s**%d ", sums[k] < 0 ? '-' : '+', std::fabs(sums[k]), s_powers[k]);
+    std::fputs("\n\n************************************************\n\n", out);
 }
 
 }  // namespace tarvel

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
+#include "common/values.h"
 
 namespace tarvel {
 
@@ -14,6 +15,13 @@ namespace tarvel {
 // time grouped by powers of `variable`. Every power found is listed.
 void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bool by_variable,
                 std::string_view variable);
+
+// What sort_terms and then print_numeric write, without rebuilding expr:
+// the terms are grouped by an index of their positions in the text, printed
+// from there, and summed per power of s on the way (with `values`; null for
+// no numeric section). The report of a result of any size.
+void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool by_variable,
+                   std::string_view variable, ValueTable* values);
 
 // Occurrences of `variable` in `term`; a run of overlapping matches counts
 // once for a single match, and not at all for two or more.

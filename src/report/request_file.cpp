@@ -16,16 +16,7 @@ void write_request_head(std::FILE* out, std::string_view title, double threshold
 
 void write_request_record(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
                           std::string_view expr) {
-    const std::size_t n = count_terms(expr);
-    put(out, label);
-    std::fprintf(out, ":\n%zu\n", n);
-    std::string term;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        pos = getterm(ctx, expr, pos, term);
-        put(out, term);
-        std::fputc('\n', out);
-    }
+    write_labelled(ctx, out, label, expr);
 }
 
 void end_first_section(std::FILE* out) { std::fputs(".END\n", out); }

@@ -43,6 +43,14 @@ TEST(ReadNumber, SuffixIsExactDecimalShift) {
     for (auto [text, want] : cases) EXPECT_EQ(read_number(text), want) << text;
 }
 
+// An exponent past the range of long saturates in strtol; with a suffix on
+// top it must still read as the overflow or underflow it is.
+TEST(ReadNumber, HugeExponentWithSuffix) {
+    EXPECT_EQ(read_number("1E99999999999999999999K"), HUGE_VAL);
+    EXPECT_EQ(read_number("1E-99999999999999999999K"), 0.0);
+    EXPECT_EQ(read_number("1E11111111111111011110K"), HUGE_VAL);
+}
+
 TEST(AskValue, QuestionsAndInversions) {
     struct Case {
         const char* name;

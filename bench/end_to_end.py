@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The whole program, netlist to files, on generated and shared circuits.
+
+Each case runs build/tarvel in a fresh directory with its answers on standard
+input (standard output is a pipe, as in a scripted run), solving for the
+voltage of the circuit's last node under one option set:
+
+  plain      no numeric evaluation, no request
+  numeric    numeric evaluation with the netlist's values
+  threshold  numeric evaluation, terms below 0.01 of the largest dropped
+  variable   terms also sorted by the powers of a variable (the first R)
+  filter     the filter request (.fun report by the filter stage)
+
+Reported per case: wall-clock and processor seconds (user + system) of the
+run, its peak resident memory, the bytes of the files it left, and the write
+floor: the time to write those same bytes to a file of the same directory
+(by default in /dev/shm, so that a busy disk does not blur the figures).
+With --engine-bench the engine's own time for the circuit determinant
+(engine_bench --only NAME --no-ref) is shown beside it, with the ratio
+processor time / (engine + write floor).
+
+  bench/end_to_end.py [--tarvel build/tarvel] [--engine-bench PATH]
+                      [--only SUBSTRING] [--options plain,numeric,...]
+                      [--largest-ladder 17] [--markdown] [--repeat N] [--dir DIR]
+"""
+import argparse
+import glob
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+SHARED = os.path.join(os.path.dirname(ROOT), "shared", "circuits")
+# The 741-class op amps have no flat result that fits in memory: they are
+# issue material for the graph path, not for this benchmark.
+SHARED_SKIP = ("opamp741",)
+
+
+def rc_ladder(sections):
+    lines = ["RC LADDER", "V1 1 0 AC 1"]
+    for i in range(1, sections + 1):
+        lines.append("R%d %d %d 1K" % (i, i, i + 1))
+        lines.append("C%d %d 0 1N" % (i, i + 1))
+    return "\n".join(lines + [".END", ""])
+
+
+def sallen_key(stages):
+    """Unity-gain Sallen-Key low-pass sections in cascade, ideal op amps."""
+    lines = ["SALLEN-KEY CASCADE", "V1 1 0 AC 1"]
+    node_in, nxt = 1, 2
+    for i in range(1, stages + 1):
+        m, b, o = nxt, nxt + 1, nxt + 2
+        nxt += 3
+        lines.append("R%d %d %d 10K" % (2 * i - 1, node_in, m))
+        lines.append("R%d %d %d 10K" % (2 * i, m, b))
+        lines.append("C%d %d %d 1N" % (2 * i - 1, m, o))
+        lines.append("C%d %d 0 1N" % (2 * i, b))
+        lines.append("XOA%d %d %d %d" % (i, b, o, o))
+        node_in = o
+    return "\n".join(lines + [".END", ""])
+
+
+def last_unknown(tarvel, name, netlist, where):
+    """The last of the unknowns the program offers (op amp outputs merged away
+    are not among them): a run that ends at the first equation prompt."""
+    work = tempfile.mkdtemp(prefix="e2e.", dir=where)
+    try:
+        with open(os.path.join(work, name + ".cir"), "w") as f:
+            f.write(netlist)
+        out = subprocess.run([tarvel], cwd=work, input=("%s\n\nn\nn\nn\ny\n" % name).encode(),
+                             capture_output=True).stdout.decode(errors="replace")
+        m = re.search(r"Available Unknowns:\n([^\n]*)", out)
+        return m.group(1).split()[-1] if m else "V1"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def first_resistor(netlist):
+    for line in netlist.splitlines()[1:]:
+        words = line.split()
+        if words and words[0][0].upper() == "R":
+            return words[0].upper()
+    return "R1"
+
+
+def answers(name, netlist, option, unknown):
+    """The answers of one run, in the order the program asks."""
+    a = [name, ""]  # netlist, determinant file name
+    if option == "variable":
+        a += ["y", "G" + first_resistor(netlist)[1:]]
+    else:
+        a += ["n"]
+    if option in ("numeric", "threshold"):
+        a += ["y", "y", "0.01"] if option == "threshold" else ["y", "n"]
+    else:
+        a += ["n"]
+    if option == "filter":
+        a += ["y", ""]
+    else:
+        a += ["n"]
+    a += ["y", unknown, "n"]
+    # Device values the netlist does not give are asked for at the numeric
+    # evaluation: each gets 1.
+    if option in ("numeric", "threshold"):
+        a += ["1"] * 200
+    return "\n".join(a) + "\n"
+
+
+def run_case(tarvel, name, netlist, option, unknown, where):
+    work = tempfile.mkdtemp(prefix="e2e.", dir=where)
+    try:
+        with open(os.path.join(work, name + ".cir"), "w") as f:
+            f.write(netlist)
+        stdin = answers(name, netlist, option, unknown).encode()
+        t0 = time.monotonic()
+        proc = subprocess.Popen([tarvel], cwd=work, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        proc.stdin.write(stdin)
+        proc.stdin.close()
+        out = proc.stdout.read()
+        _, status, ru = os.wait4(proc.pid, 0)
+        proc.returncode = status
+        wall = time.monotonic() - t0
+        cpu = ru.ru_utime + ru.ru_stime
+        files = [p for p in sorted(glob.glob(os.path.join(work, "*"))) if not p.endswith(".cir")]
+        data = b"".join(open(p, "rb").read() for p in files)
+        # The floor: the same bytes written once, as the run must write them.
+        w0 = time.monotonic()
+        c0 = resource.getrusage(resource.RUSAGE_SELF)
+        with open(os.path.join(work, "floor.out"), "wb") as f:
+            f.write(data)
+        c1 = resource.getrusage(resource.RUSAGE_SELF)
+        floor_wall = time.monotonic() - w0
+        floor_cpu = (c1.ru_utime - c0.ru_utime) + (c1.ru_stime - c0.ru_stime)
+        ok = status == 0 and b"Error" not in out and b"Out of memory" not in out
+        return {
+            "ok": ok, "wall": wall, "cpu": cpu, "peak_mb": ru.ru_maxrss / 1024.0,
+            "bytes": len(data), "floor_wall": floor_wall, "floor_cpu": floor_cpu,
+            "tail": out[-300:].decode(errors="replace"),
+        }
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def engine_time(engine_bench, name):
+    """Processor seconds of the engine alone on a circuit engine_bench generates."""
+    if not engine_bench:
+        return None
+    out = subprocess.run([engine_bench, "--only", name, "--no-ref", "--no-count"],
+                         capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        words = line.split()
+        # name n terms characters "not run" seconds MB write ratio same
+        if words and words[0] == name and len(words) >= 8:
+            try:
+                return float(words[6])
+            except ValueError:
+                return None
+    return None
+
+
+def circuits(largest_ladder):
+    for s in range(12, largest_ladder + 1):
+        yield "rc-ladder-%d" % s, "rc-ladder-%d" % s, rc_ladder(s)
+    for s in range(5, 9):
+        yield "sallen-key-ideal-%d" % s, "sallen-key-ideal-%d" % s, sallen_key(s)
+    for path in sorted(glob.glob(os.path.join(SHARED, "*.cir"))):
+        base = os.path.splitext(os.path.basename(path))[0]
+        if any(base.startswith(p) for p in SHARED_SKIP):
+            continue
+        with open(path) as f:
+            yield base, None, f.read()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--tarvel", default=os.path.join(ROOT, "build", "tarvel"))
+    ap.add_argument("--engine-bench", default=None)
+    ap.add_argument("--only", default=None)
+    ap.add_argument("--options", default="plain,numeric,threshold,variable,filter")
+    ap.add_argument("--largest-ladder", type=int, default=17)
+    ap.add_argument("--repeat", type=int, default=1, help="runs per case; the fastest is kept")
+    ap.add_argument("--markdown", action="store_true")
+    ap.add_argument("--dir", default="/dev/shm" if os.access("/dev/shm", os.W_OK) else None,
+                    help="where the runs write (default: memory, so that a busy disk does not blur the times)")
+    args = ap.parse_args()
+    tarvel = os.path.abspath(args.tarvel)
+    options = args.options.split(",")
+
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
+    print("# %s  load average %s  tarvel %s" % (time.strftime("%Y-%m-%d %H:%M"), load, tarvel))
+    if args.markdown:
+        print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    else:
+        print("%-22s %-9s %8s %8s %8s %10s %8s %8s %7s" % (
+            "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio"))
+    for name, bench_name, netlist in circuits(args.largest_ladder):
+        if args.only and args.only not in name:
+            continue
+        engine = engine_time(args.engine_bench, bench_name) if bench_name else None
+        unknown = last_unknown(tarvel, name, netlist, args.dir)
+        for option in options:
+            best = None
+            for _ in range(max(1, args.repeat)):
+                r = run_case(tarvel, name, netlist, option, unknown, args.dir)
+                if best is None or r["cpu"] < best["cpu"]:
+                    best = r
+            r = best
+            floor = max(r["floor_wall"], r["floor_cpu"])
+            eng = "%.3g" % engine if engine is not None else "-"
+            ratio = "%.1f" % (r["cpu"] / (engine + floor)) if engine else "-"
+            status = "" if r["ok"] else "  FAILED: " + r["tail"].strip().splitlines()[-1]
+            if args.markdown:
+                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.3g | %s | %s |%s" % (
+                    name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
+                    status))
+            else:
+                print("%-22s %-9s %8.3g %8.3g %8.0f %10.1f %8.3g %8s %7s%s" % (
+                    name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
+                    status))
+            sys.stdout.flush()
+    with open("/proc/loadavg") as f:
+        print("# load average at the end %s" % " ".join(f.read().split()[:3]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,65 @@
+// Output gathered in memory and handed to a stream in large blocks: writers
+// of results with millions of terms make one library call per block instead
+// of several per term. What is gathered reaches the stream at flush() and on
+// destruction, so text written to the stream directly in between must wait
+// for a flush.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tarvel {
+
+class BlockWriter {
+public:
+    explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20) : out_(out), block_(block) {
+        buf_.reserve(block_ + 256);
+    }
+    ~BlockWriter() { flush(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    void put(std::string_view s) {
+        if (buf_.size() + s.size() > block_) {
+            flush();
+            if (s.size() > block_) {
+                std::fwrite(s.data(), 1, s.size(), out_);
+                return;
+            }
+        }
+        buf_.append(s);
+    }
+    void put(char c) {
+        if (buf_.size() >= block_) flush();
+        buf_.push_back(c);
+    }
+    // printf-style text, formatted by the C library as a direct fprintf would.
+    template <class... Args>
+    void format(const char* fmt, Args... args) {
+        char small[128];
+        const int n = std::snprintf(small, sizeof small, fmt, args...);
+        if (n < 0) return;
+        if (static_cast<std::size_t>(n) < sizeof small) {
+            put(std::string_view(small, static_cast<std::size_t>(n)));
+        } else {
+            std::string big(static_cast<std::size_t>(n) + 1, '\0');
+            std::snprintf(big.data(), big.size(), fmt, args...);
+            big.pop_back();
+            put(big);
+        }
+    }
+    void flush() {
+        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), out_);
+        buf_.clear();
+    }
+    std::FILE* stream() const { return out_; }
+
+private:
+    std::FILE* out_;
+    std::size_t block_;
+    std::string buf_;
+};
+
+}  // namespace tarvel

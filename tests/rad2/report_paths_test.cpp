@@ -1,0 +1,191 @@
+// The report of a result and the threshold approximation, as streamed over
+// the text, against their plain forms: sort_terms rebuilding the text and
+// print_numeric walking it with term_value; the approximation built from
+// group strings. Random results and determinants the program computed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "algebra/algebra.h"
+#include "rad2/approx.h"
+#include "support/scripted_console.h"
+#include "rad2/sorting.h"
+#include "support/real_results.h"
+
+using namespace tarvel;
+using tarvel_test::MemoryFile;
+using tarvel_test::ScriptedConsole;
+
+namespace {
+
+const AlgebraContext ctx{Stage::rad2, false};
+
+const std::vector<std::string> names = {"sC1", "sC2", "sL3", "G1", "G2", "GM", "GO", "kA", "A#"};
+
+ValueTable full_table() {
+    return {{"sC1", 1e-9}, {"sC2", 2.2e-9}, {"sL3", 1e-3}, {"G1", 1e-3}, {"G2", 5e-4},
+            {"GM", 0.04},  {"GO", 1e-5},    {"kA", 1e-6},  {"A#", -3.0}, {"GM", 99.0}};
+}
+
+// A result as the solver holds it: canonical, with repeated terms, several
+// powers of s, terms with k and values of both signs.
+std::string random_result(std::mt19937& rng) {
+    std::uniform_int_distribution<int> terms(1, 12), factors(1, 4), pick(0, static_cast<int>(names.size()) - 1),
+        copies(1, 3);
+    std::string e;
+    for (int t = terms(rng); t > 0; --t) {
+        std::string term(1, rng() % 2 ? '+' : '-');
+        for (int f = factors(rng); f > 0; --f) term += (term.size() > 1 ? "*" : "") + names[pick(rng)];
+        for (int c = copies(rng); c > 0; --c) e += term;
+    }
+    reduce(ctx, e);
+    return e;
+}
+
+// print_numeric as it walks the text with term_value.
+void plain_numeric(FILE* out, std::string_view expr, ValueTable& table) {
+    if (expr.empty() || expr == "+0" || expr == "-0" || expr == "+1" || expr == "-1") return;
+    std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
+    auto next = [&](size_t pos) {
+        size_t end = expr.find_first_of("+-", pos + 1);
+        return end == std::string_view::npos ? expr.size() : end;
+    };
+    size_t pos = 0;
+    while (pos < expr.size()) {
+        const int power = static_cast<int>(count_char(expr.substr(pos, next(pos) - pos), 's'));
+        double sum = 0.0;
+        while (pos < expr.size()) {
+            const std::string_view term = expr.substr(pos, next(pos) - pos);
+            if (static_cast<int>(count_char(term, 's')) != power) break;
+            const double v = term_value(term, table, Stage::rad2);
+            sum += term[0] == '-' ? -v : v;
+            pos = next(pos);
+        }
+        std::fprintf(out, "%c %6g * s**%d ", sum < 0 ? '-' : '+', std::fabs(sum), power);
+    }
+    std::fputs("\n\n************************************************\n\n", out);
+}
+
+struct Printed {
+    std::string file, console;
+    ValueTable table;
+};
+
+Printed plain_report(const std::string& expr, bool by_var, const std::string& var, bool numeric,
+                     ValueTable table, const std::string& answers) {
+    MemoryFile out;
+    ScriptedConsole console(answers);
+    std::string copy = expr;
+    sort_terms(ctx, out.get(), copy, by_var, var);
+    if (numeric) plain_numeric(out.get(), copy, table);
+    return {out.text(), console.printed(), table};
+}
+
+Printed streamed_report(const std::string& expr, bool by_var, const std::string& var, bool numeric,
+                        ValueTable table, const std::string& answers) {
+    MemoryFile out;
+    ScriptedConsole console(answers);
+    report_sorted(ctx, out.get(), expr, by_var, var, numeric ? &table : nullptr);
+    return {out.text(), console.printed(), table};
+}
+
+void expect_same_report(const std::string& expr, const std::string& what, const ValueTable& table = full_table(),
+                        const std::string& answers = "") {
+    for (bool by_var : {false, true})
+        for (bool numeric : {false, true}) {
+            SCOPED_TRACE(what + (by_var ? " by GM" : "") + (numeric ? " numeric" : "") + ": " + expr.substr(0, 200));
+            const Printed a = plain_report(expr, by_var, "GM", numeric, table, answers);
+            const Printed b = streamed_report(expr, by_var, "GM", numeric, table, answers);
+            EXPECT_EQ(b.file, a.file);
+            EXPECT_EQ(b.console, a.console);
+            ASSERT_EQ(b.table.size(), a.table.size());
+            for (std::size_t i = 0; i < a.table.size(); ++i) EXPECT_EQ(b.table[i].name, a.table[i].name);
+        }
+}
+
+void expect_same_approximation(const std::string& expr, double t, const std::string& what,
+                               const ValueTable& table = full_table(), const std::string& answers = "") {
+    SCOPED_TRACE(what + " t=" + std::to_string(t) + ": " + expr.substr(0, 200));
+    ValueTable ta = table, tb = table;
+    std::string plain, streamed = expr, plain_console, streamed_console;
+    {
+        ScriptedConsole console(answers);
+        plain = approximate_by_groups(ctx, expr, t, ta);
+        plain_console = console.printed();
+    }
+    {
+        ScriptedConsole console(answers);
+        approximate_in_place(ctx, streamed, t, tb);
+        streamed_console = console.printed();
+    }
+    EXPECT_EQ(streamed, plain);
+    EXPECT_EQ(streamed_console, plain_console);
+    EXPECT_EQ(tb.size(), ta.size());
+}
+
+}  // namespace
+
+TEST(ReportPaths, RandomResultsReportAsThePlainPathReports) {
+    std::mt19937 rng(1612);
+    for (int i = 0; i < 400; ++i) expect_same_report(random_result(rng), "random " + std::to_string(i));
+    for (const char* e : {"+0", "+1", "-1", "+GM", "-sC1*sC1*sC1", "+1+1+1", "GM+GO", "+GM+sC1*GO"})
+        expect_same_report(e, "edge");
+}
+
+TEST(ReportPaths, MissingValuesAreAskedInTheSameOrder) {
+    std::mt19937 rng(7);
+    const ValueTable few = {{"G1", 1e-3}, {"sC1", 1e-9}};
+    // Every other name is asked for once, in the order the terms meet it.
+    const std::string answers = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+    for (int i = 0; i < 60; ++i) {
+        const std::string e = random_result(rng);
+        expect_same_report(e, "asked " + std::to_string(i), few, answers);
+        expect_same_approximation(e, 0.1, "asked " + std::to_string(i), few, answers);
+    }
+}
+
+TEST(ReportPaths, RandomApproximationsKeepThePlainPathsTerms) {
+    std::mt19937 rng(99);
+    for (int i = 0; i < 400; ++i) {
+        const std::string e = random_result(rng);
+        for (double t : {0.9, 0.1, 0.01, 1e-6}) expect_same_approximation(e, t, "random " + std::to_string(i));
+    }
+    // Text that is not canonical: the plain path's order by body is kept.
+    for (const char* e : {"+GM*GO+GO*G1+G1*G2", "+G1-G1+GM", "+GM+GM-GM", "GM+GO*G1", "+sC1+GM+sC1*GO"})
+        for (double t : {0.5, 0.01, 2.0}) expect_same_approximation(e, t, "unsorted");
+}
+
+TEST(ReportPaths, ComputedDeterminantsReportAndApproximateAsThePlainPaths) {
+    const ValueTable values = {{"G1", 1e-3}, {"G2", 2e-3}, {"G3", 5e-4}, {"G4", 1e-4},  {"G5", 1e-3},
+                               {"G6", 1e-3}, {"G7", 1e-3}, {"G8", 1e-3}, {"G9", 1e-3},  {"sC1", 1e-9},
+                               {"sC2", 1e-8}, {"sC3", 1e-9}, {"sC4", 1e-10}, {"sC5", 1e-9}, {"sC6", 1e-9},
+                               {"sC7", 1e-9}, {"sC8", 1e-9}, {"sC9", 1e-9}};
+    for (const auto& r : tarvel_test::real_results()) {
+        if (r.circuit == "diffpair") continue;  // its device symbols are not in the table
+        expect_same_report(r.denominator, r.circuit, values);
+        expect_same_report(r.numerator, r.circuit, values);
+        for (double t : {0.5, 0.05, 0.001}) expect_same_approximation(r.denominator, t, r.circuit, values);
+    }
+}
+
+TEST(ReportPaths, ValueLookupGivesTermValue) {
+    std::mt19937 rng(3);
+    for (Stage stage : {Stage::rad2, Stage::zuz3, Stage::dod4}) {
+        ValueTable a = full_table(), b = full_table();
+        ValueLookup lookup(b, stage);
+        for (int i = 0; i < 300; ++i) {
+            const std::string e = random_result(rng);
+            for (std::size_t pos = 0; pos < e.size();) {
+                const std::size_t end = term_end(e, pos);
+                const std::string_view term(e.data() + pos, end - pos);
+                double known = 0;
+                ASSERT_TRUE(lookup.known(term, known));
+                EXPECT_EQ(lookup.term(term), term_value(term, a, stage)) << term;
+                EXPECT_EQ(known, term_value(term, a, stage)) << term;
+                pos = end;
+            }
+        }
+    }
+}
