@@ -107,10 +107,6 @@ void write_request_head(Rad2& r);
 void close_request(Rad2& r);
 
 // ---- numeric value of a result (numeric.cpp)
-// The value of an expression grouped by powers of s, written to the
-// determinant file; nothing for zero and unity.
-void print_numeric(FILE* out, std::string_view expr, ValueTable& table);
-
 // ---- matrix picture (matrix_print.cpp)
 enum class CellKind { source, matrix, unknown };
 void print_matrix(Rad2& r);

@@ -30,4 +30,8 @@ int var_power(std::string_view term, std::string_view variable);
 // The rule that closes each result in the determinant file.
 void write_rule(std::FILE* out);
 
+// The value of an expression grouped by powers of s, written to the
+// determinant file; nothing for zero and unity.
+void print_numeric(FILE* out, std::string_view expr, ValueTable& table);
+
 }  // namespace tarvel

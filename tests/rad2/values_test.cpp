@@ -6,6 +6,7 @@
 #include "support/scripted_console.h"
 #include "common/values.h"
 #include "rad2/rad2.h"
+#include "rad2/sorting.h"
 
 using tarvel::ask_value;
 using tarvel::read_number;
