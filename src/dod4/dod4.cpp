@@ -21,9 +21,8 @@ namespace {
 constexpr std::string_view stage_tag = "DOD4";
 constexpr double two_pi = 6.283185307179586;
 
-// Abort-path slots: the report (hand-off) file and the request file.
+// Abort-path slot of the report (hand-off) file.
 constexpr int slot_handoff = 0;
-constexpr int slot_request = 1;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
@@ -48,10 +47,7 @@ void finish(Dod4& d) {
     if (!written) cannot_open(d.handoff_name, stage_tag, "open_file");
     copy(d.handoff_name, d.request_name, Stage::dod4, "open_file");
     std::remove(d.handoff_name.c_str());
-    // The request now holds the finished report: an interrupt from here on
-    // must not remove it.
     abort_register(slot_handoff, "");
-    abort_register(slot_request, "");
     std::fputs("Done\n", stdout);
     std::fflush(stdout);
 }
@@ -64,6 +60,7 @@ void io(Dod4& d) {
     d.request_name = b->request_name;
     d.merge_flag = b->merge_flag;
     d.have_values = b->has_values;
+    d.staged_request = take_handed_on(d.request_name);
     for (const NamedValue& v : b->values) {
         d.value_table.push_back(v);
         // The coefficients are evaluated with their s removed, the error
@@ -78,8 +75,7 @@ void io(Dod4& d) {
 
 void inform(Dod4& d) {
     io(d);
-    abort_register(slot_request, d.request_name);
-    d.request = open_stream(d.request_name, "r");
+    d.request = open_stream(request_path(d.staged_request, d.request_name), "r");
     if (!d.request) fail("Can not open file: " + d.request_name + " (DOD4 : inform)\n");
     std::remove(d.handoff_name.c_str());
     d.report = open_stream(d.handoff_name, "w");

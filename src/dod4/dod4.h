@@ -15,6 +15,7 @@
 
 #include "algebra/algebra.h"
 #include "common/file.h"
+#include "common/output_file.h"
 #include "common/values.h"
 #include "report/report.h"
 #include "report/typeset.h"
@@ -26,6 +27,7 @@ struct Dod4 {
     AlgebraContext ctx{Stage::dod4};
     std::string handoff_name;      // argv[1]; later the report file
     std::string request_name;      // line 2 of the hand-off file
+    OutputFile staged_request;     // the request as RAD2 left it, under its temporary name
     File request;                  // the .err request, read
     File report;                   // the hand-off file, rewritten with the report
     int merge_flag = 0;            // non-zero: every k factor becomes the one symbol k

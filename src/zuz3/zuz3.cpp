@@ -21,7 +21,6 @@ namespace tarvel {
 namespace {
 
 constexpr int slot_handoff = 0;
-constexpr int slot_request = 1;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void io(Zuz3& z) {
     if (!b) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "io");
     z.request_name = b->request_name;
     if (auto nl = z.request_name.find('\n'); nl != std::string::npos) z.request_name.resize(nl);
-    abort_register(slot_request, z.request_name);
+    z.staged_request = take_handed_on(z.request_name);
 
     z.have_values = b->has_values;
     z.value_table.clear();
@@ -55,7 +54,7 @@ void read_head(Zuz3& z) {
 
 void inform(Zuz3& z) {
     io(z);
-    z.request = open_stream(z.request_name, "r");
+    z.request = open_stream(request_path(z.staged_request, z.request_name), "r");
     if (!z.request) cannot_open(z.request_name, stage_name(Stage::zuz3), "inform");
     z.report = open_stream(z.handoff_name, "w");
     if (!z.report) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "inform");
@@ -107,7 +106,6 @@ int zuz3_main(int argc, char** argv) {
     abort_register(slot_handoff, z.handoff_name);
 
     int status = guard_stage(Stage::zuz3, [&] { run_stage(z); });
-    // The request file now holds the report: a late interrupt must not remove it.
     abort_reset();
     return status;
 }
