@@ -9,6 +9,11 @@
 // holds nothing as large. The search stops when what is left is below t
 // times the group's largest surviving term; the kept terms are judged by
 // the same double values and written in the same order as the flat rule.
+//
+// A group whose products all cancel has no largest term, and its search
+// would run through every product; such groups are found first by
+// evaluating the graph at random values of the factors modulo a prime (a
+// polynomial that is not zero is almost never zero there) and skipped.
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -66,6 +71,9 @@ struct Approximation {
 
     std::size_t state(unsigned d, unsigned k, unsigned m) const { return (d * 2 + k) * 4 + m; }
 
+    // vanishes[2 * p + k]: the products of group (p, k) cancel to nothing
+    std::vector<bool> vanishes;
+
     Approximation(const GraphData& graph, const FactorValue& value, std::size_t limit)
         : g(graph), ft(graph.run.factors), memory_limit(limit) {
         const std::size_t n = g.run.n;
@@ -105,6 +113,7 @@ struct Approximation {
             for (std::uint32_t t = 0; t + 1 < up.edge_start.size(); ++t)
                 for (std::uint32_t e = up.edge_start[t]; e < up.edge_start[t + 1]; ++e) out[j][up.edges[e].from].push_back({t, e});
         }
+        vanishes = cancelling_groups();
         // the largest completion from each minor to the whole determinant
         const std::size_t states = state(top + 1, 0, 0);
         best.resize(n + 1);
@@ -128,6 +137,70 @@ struct Approximation {
                                 }
                 }
         }
+    }
+
+    // The sum of every group at random values of the factors, modulo the
+    // prime 2^61 - 1, twice with other values; a group counts as cancelling
+    // when both sums are zero. A nonzero polynomial of degree below a
+    // hundred is zero at random values with a chance under 2^-54 each.
+    // The lone factor "0" (a zero term, never written) takes a value too,
+    // so a group holding it is only ever searched, never skipped.
+    std::vector<bool> cancelling_groups() const {
+        constexpr std::uint64_t prime = (std::uint64_t(1) << 61) - 1;
+        auto mul = [](std::uint64_t a, std::uint64_t b) {
+            const unsigned __int128 x = static_cast<unsigned __int128>(a) * b;
+            std::uint64_t r = static_cast<std::uint64_t>(x & prime) + static_cast<std::uint64_t>(x >> 61);
+            return r >= prime ? r - prime : r;
+        };
+        auto add = [](std::uint64_t a, std::uint64_t b) {
+            const std::uint64_t r = a + b;
+            return r >= prime ? r - prime : r;
+        };
+        auto residue = [](long long c) {
+            const std::uint64_t m = static_cast<std::uint64_t>(c < 0 ? -static_cast<__int128>(c) : c) % prime;
+            return c < 0 && m != 0 ? prime - m : m;
+        };
+        const std::size_t n = g.run.n, states = state(top + 1, 0, 0);
+        std::vector<bool> zero(2 * (top + 1), true);
+        for (std::uint64_t draw = 1; draw <= 2; ++draw) {
+            std::vector<std::uint64_t> x(ft.names.size());
+            for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1 + mix64(draw * 0x9e3779b97f4a7c15ULL ^ mix64(i)) % (prime - 1);
+            std::vector<std::vector<std::uint64_t>> level(1, std::vector<std::uint64_t>(states, 0));
+            level[0][state(0, 0, 0)] = 1;
+            for (std::size_t j = 1; j <= n && j < g.levels.size(); ++j) {
+                const GraphData::Level& L = g.levels[j];
+                const std::size_t col = g.column(j);
+                std::vector<std::vector<std::uint64_t>> next(L.rows.size(), std::vector<std::uint64_t>(states, 0));
+                for (std::size_t t = 0; t < next.size(); ++t)
+                    for (std::uint32_t e = L.edge_start[t]; e < L.edge_start[t + 1]; ++e) {
+                        const auto& edge = L.edges[e];
+                        const auto& from = level[edge.from];
+                        const auto& terms = g.run.entries[edge.row][col].terms;
+                        for (std::size_t i = 0; i < terms.size(); ++i) {
+                            const TermInfo& ti = info[edge.row][col][i];
+                            std::uint64_t v = residue(terms[i].coef * edge.sign);
+                            for (auto id : terms[i].ids) v = mul(v, x[id]);
+                            for (unsigned d = 0; d + ti.s <= top; ++d)
+                                for (unsigned k = 0; k < 2; ++k)
+                                    for (unsigned m = 0; m < 4; ++m) {
+                                        const std::uint64_t f = from[state(d, k, m)];
+                                        if (f == 0 || (m & ti.marks)) continue;
+                                        std::uint64_t& to = next[t][state(d + ti.s, k | ti.k, m | ti.marks)];
+                                        to = add(to, mul(f, v));
+                                    }
+                        }
+                    }
+                level = std::move(next);
+            }
+            if (level.size() != 1) return zero;
+            for (unsigned d = 0; d <= top; ++d)
+                for (unsigned k = 0; k < 2; ++k) {
+                    std::uint64_t sum = 0;
+                    for (unsigned m = 0; m < 4; ++m) sum = add(sum, level[0][state(d, k, m)]);
+                    if (sum != 0) zero[2 * d + k] = false;
+                }
+        }
+        return zero;
     }
 
     // The largest completion of a partial path into group (p, want_k).
@@ -156,6 +229,7 @@ struct Approximation {
         std::vector<Item> arena;
         using Entry = std::pair<double, std::uint32_t>;
         std::priority_queue<Entry> queue;
+        if (vanishes[2 * p + want_k]) return;
         const double root = completion(0, 0, 0, 0, 0, p, want_k);
         if (root == none) return;
         arena.push_back({UINT32_MAX, 0, 0, 0, 0, 0, 0, 0, 0.0});

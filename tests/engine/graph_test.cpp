@@ -198,6 +198,48 @@ TEST(DeterminantGraph, ApproximationEqualsTheFlatOne) {
     }
 }
 
+// Blocks [[a + b, a], [a, a + c]] along the diagonal, with a holding s:
+// each block's a * a products cancel, so every power of s above the number
+// of blocks has products and no term. Entries below the blocks join them
+// without changing the determinant (it stays block triangular).
+TEST(DeterminantGraph, ApproximationSkipsPowersWhoseProductsAllCancel) {
+    const std::vector<std::string> capacitive = {"sC1", "sC2", "sCMU"};
+    const std::vector<std::string> conductive = {"G1", "G2", "GM", "GPI", "GO", "G1*G2"};
+    std::mt19937 rng(21);
+    const tarvel::ValueTable table = symbol_table();
+    tarvel_test::ScriptedConsole console("");
+    auto value = [&](std::string_view f) { return value_of(table, f); };
+    for (int round = 0; round < 24; ++round) {
+        const std::size_t blocks = 1 + round % 6, n = 2 * blocks;
+        SymMatrix y(n, std::vector<std::string>(n, "+0"));
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::string a = capacitive[rng() % capacitive.size()];
+            const std::size_t i = 2 * b;
+            y[i][i] = "+" + a + "+" + conductive[rng() % conductive.size()];
+            y[i + 1][i + 1] = "+" + a + "+" + conductive[rng() % conductive.size()];
+            y[i][i + 1] = y[i + 1][i] = (round % 2 ? "-" : "+") + a;
+            for (std::size_t r = i + 2; r < n; ++r)
+                if (rng() % 3 == 0) y[r][i + rng() % 2] = "+" + conductive[rng() % conductive.size()];
+        }
+        for (auto& row : y)
+            for (auto& e : row) tarvel::reduce(plain_ctx, e);
+        const std::string flat = tarvel::fast_determinant(y, false);
+        // the case holds what it is meant to: no term above s**blocks
+        std::string term;
+        for (std::size_t pos = 0;;) {
+            pos = tarvel::getterm(plain_ctx, flat, pos, term);
+            if (term.empty()) break;
+            ASSERT_LE(tarvel::s_power(term), blocks) << flat;
+        }
+        const tarvel::DeterminantGraph g(y, false);
+        for (double t : {0.5, 0.1, 1e-3, 1e-9}) {
+            tarvel::ValueTable values = table;
+            EXPECT_EQ(g.approximate(t, value), tarvel::approximate(plain_ctx, flat, t, values))
+                << "round " << round << " t " << t << "\n" << flat;
+        }
+    }
+}
+
 TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
     const std::vector<std::pair<std::string, std::string>> circuits = {
         {"rc ladder", "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 2K\nC2 3 0 3N\nR3 3 4 1K\nC3 4 0 1N\n.END\n"},
