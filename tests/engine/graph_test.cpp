@@ -234,7 +234,7 @@ TEST(DeterminantGraph, ApproximationSkipsPowersWhoseProductsAllCancel) {
         const tarvel::DeterminantGraph g(y, false);
         for (double t : {0.5, 0.1, 1e-3, 1e-9}) {
             tarvel::ValueTable values = table;
-            EXPECT_EQ(g.approximate(t, value), tarvel::approximate(plain_ctx, flat, t, values))
+            EXPECT_EQ(g.approximate(t, value), tarvel::rad2::approximate(plain_ctx, flat, t, values))
                 << "round " << round << " t " << t << "\n" << flat;
         }
     }
