@@ -8,7 +8,7 @@
 #include "rad2/rad2.h"
 #include "report/request_file.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 const std::string& cramer_det(Rad2& r, int k) {
     if (k < -1 || k >= static_cast<int>(r.n))
@@ -47,4 +47,4 @@ const std::string& cramer_det(Rad2& r, int k) {
     return *slot;
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

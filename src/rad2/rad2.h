@@ -18,11 +18,11 @@
 #include "common/output_file.h"
 #include "common/values.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
-// Abort slots of the files the abort path removes.
-// The outputs themselves are temporaries until the run completes (OutputFile).
-enum Rad2Slot { slot_handoff = 0, slot_input = 1, slot_side = 2 };
+// The files RAD2's abort path removes; the outputs themselves are
+// temporaries until the run completes (OutputFile).
+enum class AbortSlot { handoff = 0, input = 1, side = 2 };
 
 struct Rad2 {
     // ---- options (all cleared at the stage entry)
@@ -90,8 +90,10 @@ struct ResultTooLarge {
 // written, the slot left empty) when the result is too large to write.
 const std::string& cramer_det(Rad2& r, int k);
 
-// ---- dialogue (dialogue.cpp)
+// ---- the order of the run (rad2_main.cpp)
 void run_analysis(Rad2& r);
+
+// ---- dialogue (dialogue.cpp)
 void detiofil(Rad2& r);
 void inform(Rad2& r);
 std::string request_name_prompt(const std::string& name, const std::string& extension);
@@ -120,4 +122,4 @@ void print_matrix(Rad2& r);
 void print_cell(Rad2& r, const std::string& entry, size_t i, size_t j, CellKind kind);
 void print_listing(Rad2& r);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

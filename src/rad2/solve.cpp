@@ -14,7 +14,7 @@
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -200,4 +200,4 @@ void solve_dialogue(Rad2& r) {
     std::fflush(stdout);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -24,10 +24,6 @@ namespace {
 // The file VUV1's abort path removes besides the matrix file's temporary.
 enum class AbortSlot { handoff = 0 };
 
-void register_for_abort(AbortSlot slot, const std::string& name) {
-    abort_register(static_cast<int>(slot), name);
-}
-
 struct Files {
     std::string netlist;
     std::string matrix;
@@ -125,7 +121,7 @@ int vuv1_main(int argc, char** argv) {
     abort_reset();
     abort_install(false);
     const std::string handoff = argc >= 2 ? argv[1] : "";
-    vuv1::register_for_abort(vuv1::AbortSlot::handoff, handoff);
+    abort_register(vuv1::AbortSlot::handoff, handoff);
     return guard_stage(Stage::vuv1, [&] { vuv1::run_stage(handoff); });
 }
 
