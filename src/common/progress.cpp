@@ -12,8 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double first_show_seconds = 1.0;
-constexpr double update_seconds = 0.25;
+double first_show_seconds = 1.0;
+double update_seconds = 0.25;
 
 struct State {
     int depth = 0;
@@ -87,5 +87,12 @@ void report_progress(double fraction) {
     state.shown = percent;
     state.last = Clock::now();
 }
+
+void set_progress_timing(double first_show, double update) {
+    first_show_seconds = first_show;
+    update_seconds = update;
+}
+
+bool progress_shown() { return state.depth > 0 && state.terminal; }
 
 }  // namespace tarvel

@@ -28,4 +28,12 @@ private:
 // report every few thousand terms.
 void report_progress(double fraction);
 
+// A progress line could be shown now (a step is open on a terminal): work
+// that costs something to estimate its share is skipped otherwise.
+bool progress_shown();
+
+// How long a step runs before its progress shows, and how often it is
+// rewritten (1 s and 0.25 s); tests set 0 to see every report at once.
+void set_progress_timing(double first_show_seconds, double update_seconds);
+
 }  // namespace tarvel

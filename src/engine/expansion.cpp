@@ -44,4 +44,23 @@ ExpansionStep expansion_step(const EngineRun& run, const std::vector<std::size_t
     return step;
 }
 
+std::vector<double> step_work(const EngineRun& run, const std::vector<std::size_t>& last_use) {
+    std::vector<double> work(run.n, 0.0);
+    std::vector<RowSet> rows(1, RowSet((run.n + 63) / 64, 0));
+    std::vector<double> products(1, 1.0);  // per minor of the step before
+    for (std::size_t j = 0; j < run.n; ++j) {
+        std::vector<const RowSet*> previous;
+        for (const RowSet& r : rows) previous.push_back(&r);
+        ExpansionStep step = expansion_step(run, last_use, j, previous);
+        std::vector<double> next(step.rows.size(), 0.0);
+        for (std::size_t t = 0; t < next.size(); ++t)
+            for (const MinorSource& src : step.sources[t])
+                next[t] += products[src.from] * static_cast<double>(run.entries[src.row][run.order[j]].terms.size());
+        for (double p : next) work[j] += p;
+        rows = std::move(step.rows);
+        products = std::move(next);
+    }
+    return work;
+}
+
 }  // namespace tarvel::engine

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/progress.h"
 #include "engine/run.h"
 
 namespace tarvel::engine {
@@ -50,6 +51,11 @@ std::vector<std::size_t> last_use_of_rows(const EngineRun& run);
 ExpansionStep expansion_step(const EngineRun& run, const std::vector<std::size_t>& last_use, std::size_t j,
                              const std::vector<const RowSet*>& previous);
 
+// The products (before cancellation) that each step forms, as doubles: the
+// expansion's shape without its polynomials, for telling its progress in
+// shares of the whole work. The last steps of a ladder hold nearly all of it.
+std::vector<double> step_work(const EngineRun& run, const std::vector<std::size_t>& last_use);
+
 template <class P, class Builder>
 struct Expansion {
     EngineRun& run;
@@ -71,6 +77,9 @@ struct Expansion {
         level[0].rows.assign(words, 0);
         level[0].poly = P::unity();
         run.live_bytes = level[0].poly.bytes();
+        const std::vector<double> work = progress_shown() ? step_work(run, last_use) : std::vector<double>();
+        double total = 0, done = 0;
+        for (double w : work) total += w;
 
         for (std::size_t j = 0; j < n; ++j) {
             const std::size_t col = run.order[j];
@@ -103,6 +112,7 @@ struct Expansion {
                     }
                 }
                 next[t].poly = b.finish();
+                if (total > 0) report_progress((done + work[j] * static_cast<double>(t + 1) / static_cast<double>(next.size())) / total);
                 run.live_bytes += next[t].poly.bytes();
                 ++run.stats.minors;
                 for (const MinorSource& src : sources)
@@ -111,6 +121,7 @@ struct Expansion {
                         level[src.from].poly = P();
                     }
             }
+            if (total > 0) done += work[j];
             level.clear();
             for (auto& st : next)
                 if (st.poly.size() > 0) level.push_back(std::move(st));
