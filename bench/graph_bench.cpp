@@ -69,14 +69,14 @@ Loaded load(const std::string& path) {
     text << in.rdbuf();
     tarvel::vuv1::Vuv1 run;
     std::string mtx = tarvel::vuv1::netlist_to_matrix(text.str(), run);
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     r.input_name = "bench.mtx";
     char dir[] = "/tmp/graph_bench.XXXXXX";
     if (!mkdtemp(dir)) std::abort();
     r.data_name = std::string(dir) + "/bench.dat";
     r.ctx.error_analysis = run.nonideal_flag;
     r.input.reset(fmemopen(mtx.data(), mtx.size(), "r"));
-    tarvel::getdata(r);
+    tarvel::rad2::getdata(r);
     r.data.reset();
     std::remove(r.data_name.c_str());
     rmdir(dir);

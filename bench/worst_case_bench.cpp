@@ -75,17 +75,17 @@ BENCHMARK(ReduceLongChains)->Unit(benchmark::kMillisecond);
 void LargestWholeNumberInAnEquation(benchmark::State& state) {
     const std::string det = "+G1*sC1";
     const std::string num = "+G1";
-    tarvel::EquationSource src;
+    tarvel::rad2::EquationSource src;
     src.unknowns = {"V1"};
     src.has_denominator = [] { return true; };
     src.denominator = [&]() -> const std::string& { return det; };
     src.numerator = [&](int) -> const std::string& { return num; };
     const tarvel::AlgebraContext ctx;
     for (auto _ : state) {
-        for (auto mode : {tarvel::EvalMode::validate, tarvel::EvalMode::compute}) {
-            tarvel::EvalState eval{ctx, src, {}};
+        for (auto mode : {tarvel::rad2::EvalMode::validate, tarvel::rad2::EvalMode::compute}) {
+            tarvel::rad2::EvalState eval{ctx, src, {}};
             std::string text = "3C/32767*s";
-            benchmark::DoNotOptimize(tarvel::evaluate_equation(text, mode, eval));
+            benchmark::DoNotOptimize(tarvel::rad2::evaluate_equation(text, mode, eval));
         }
     }
 }
@@ -95,7 +95,7 @@ BENCHMARK(LargestWholeNumberInAnEquation)->Unit(benchmark::kMillisecond);
 void RefusedEquations(benchmark::State& state) {
     const std::string det = "+G1*sC1";
     const std::string num = "+G1";
-    tarvel::EquationSource src;
+    tarvel::rad2::EquationSource src;
     src.unknowns = {"V1", "V2"};
     src.has_denominator = [] { return true; };
     src.denominator = [&]() -> const std::string& { return det; };
@@ -106,9 +106,9 @@ void RefusedEquations(benchmark::State& state) {
     ctx.max_length = 1 << 18;
     for (auto _ : state) {
         for (const std::string& equation : {std::string("V1 * 32767*32767"), sum}) {
-            tarvel::EvalState eval{ctx, src, {}};
+            tarvel::rad2::EvalState eval{ctx, src, {}};
             std::string text = equation;
-            benchmark::DoNotOptimize(tarvel::evaluate_equation(text, tarvel::EvalMode::validate, eval));
+            benchmark::DoNotOptimize(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, eval));
         }
     }
 }

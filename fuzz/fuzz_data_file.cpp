@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t flags = data[0];
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     r.ctx.max_length = fuzz::max_length;
     r.data_file_mode = true;
     r.input_name = "fuzz.dat";
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
             tarvel::fail("not a data file");
         r.ctx.error_analysis = line[0] != '0';
-        tarvel::getdata(r);
-        if (!r.ctx.error_analysis) tarvel::print_matrix(r);
-        tarvel::read_determinants(r);
+        tarvel::rad2::getdata(r);
+        if (!r.ctx.error_analysis) tarvel::rad2::print_matrix(r);
+        tarvel::rad2::read_determinants(r);
 
         if (r.result[0]) {
             for (size_t k = 0; k < r.n; ++k) {
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 tarvel::reduce(r.ctx, q.num);
                 tarvel::reduce(r.ctx, q.den);
                 if (r.threshold != 0.0) {
-                    q.num = tarvel::approximate(r.ctx, q.num, r.threshold, r.values);
-                    q.den = tarvel::approximate(r.ctx, q.den, r.threshold, r.values);
+                    q.num = tarvel::rad2::approximate(r.ctx, q.num, r.threshold, r.values);
+                    q.den = tarvel::rad2::approximate(r.ctx, q.den, r.threshold, r.values);
                 }
                 tarvel::cancel_common(r.ctx, q.num, q.den);
                 for (std::string* part : {&q.num, &q.den}) {
-                    tarvel::sort_terms(r.ctx, r.det.get(), *part, r.sort_by_variable, r.sort_variable);
+                    tarvel::rad2::sort_terms(r.ctx, r.det.get(), *part, r.sort_by_variable, r.sort_variable);
                     if (r.numeric && part->find('k') == std::string::npos)
-                        tarvel::print_numeric(r.det.get(), *part, r.values);
+                        tarvel::rad2::print_numeric(r.det.get(), *part, r.values);
                 }
             }
         }

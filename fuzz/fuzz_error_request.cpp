@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
-    tarvel::Dod4 d;
+    tarvel::dod4::Dod4 d;
     d.ctx.max_length = fuzz::max_length;
     d.request_name = "fuzz.err";
     d.request = tarvel::borrow_stream(in.file);
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          {"A", 0.0}};
     }
     try {
-        tarvel::analyse_request(d);
+        tarvel::dod4::analyse_request(d);
     } catch (const tarvel::Fatal&) {
     }
     return 0;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
-    tarvel::Zuz3 z;
+    tarvel::zuz3::Zuz3 z;
     z.ctx.max_length = fuzz::max_length;
     z.request_name = "fuzz.fun";
     z.request = tarvel::borrow_stream(in.file);
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          {"GM", 4e-2}, {"GPI", 1e-4}, {"k1", 1e-6},  {"A", 0.0}};
     }
     try {
-        tarvel::read_head(z);
-        tarvel::analyse_sections(z);
+        tarvel::zuz3::read_head(z);
+        tarvel::zuz3::analyse_sections(z);
     } catch (const tarvel::Fatal&) {
     }
     return 0;

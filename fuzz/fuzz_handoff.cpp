@@ -25,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarvel::handoff_read_b(name, false);
     tarvel::handoff_read_b(name, true);
     try {
-        tarvel::Zuz3 z;
+        tarvel::zuz3::Zuz3 z;
         z.ctx.max_length = fuzz::max_length;
         z.handoff_name = name;
-        tarvel::io(z);
+        tarvel::zuz3::io(z);
     } catch (const tarvel::Fatal&) {
     }
     try {
-        tarvel::Dod4 d;
+        tarvel::dod4::Dod4 d;
         d.ctx.max_length = fuzz::max_length;
         d.handoff_name = name;
-        tarvel::io(d);
+        tarvel::dod4::io(d);
     } catch (const tarvel::Fatal&) {
     }
     return 0;

@@ -13,7 +13,7 @@ namespace {
 
 // An upper bound of the transversal products of the expansion: per row, the
 // terms of all its entries (a column may hold the source vector instead).
-double product_bound(const tarvel::Rad2& r) {
+double product_bound(const tarvel::rad2::Rad2& r) {
     double bound = 1;
     for (size_t i = 0; i < r.n; ++i) {
         double row = static_cast<double>(tarvel::count_terms(r.I[i]));
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t flags = data[0];
     fuzz::InStream in(fuzz::as_text(data + 1, size - 1));
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     r.ctx.max_length = fuzz::max_length;
     r.system_mode = true;
     r.input_name = "fuzz.mtx";
@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.input.reset(in.release());
     r.det.reset(fuzz::sink());
     try {
-        tarvel::getdata(r);
-        tarvel::print_matrix(r);
+        tarvel::rad2::getdata(r);
+        tarvel::rad2::print_matrix(r);
         if (r.n <= 6 && product_bound(r) <= 2e4) {
-            for (int k = -1; k < static_cast<int>(r.n); ++k) tarvel::cramer_det(r, k);
+            for (int k = -1; k < static_cast<int>(r.n); ++k) tarvel::rad2::cramer_det(r, k);
         }
     } catch (const tarvel::Fatal&) {
     }

@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // which RAD2 refuses with its own message: that run still ends cleanly.)
     if (matrix.find("\nMATRIX SIZE = 0 x 0\n") != std::string::npos) return 0;
     fuzz::InStream in(matrix);
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     r.ctx.max_length = fuzz::max_length;
     r.input_name = "fuzz.mtx";
     r.data_name = "/dev/null";
     r.ctx.error_analysis = nonideal;
     r.input.reset(in.release());
     try {
-        tarvel::getdata(r);
+        tarvel::rad2::getdata(r);
     } catch (const tarvel::Fatal& f) {
         std::fprintf(stderr, "VUV1's matrix file refused by RAD2:%s\n%s\n", f.message.c_str(),
                      matrix.c_str());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tarvel {
 
@@ -42,6 +43,12 @@ constexpr int abort_name_max = 4096;  // longer names cannot be opened anyway
 void abort_reset();
 // Sets slot `slot` (0..abort_slots-1) to `name`; an empty name clears it.
 void abort_register(int slot, std::string_view name);
+// A stage names its slots with a scoped enum of its own.
+template <class Slot>
+    requires std::is_enum_v<Slot>
+void abort_register(Slot slot, std::string_view name) {
+    abort_register(static_cast<int>(slot), name);
+}
 // Installs the abort path as the SIGINT handler: it removes the registered
 // files and ends the process with status 1, the only place the program ends
 // itself. With `ignore_further`, the handler first sets SIGINT to be ignored

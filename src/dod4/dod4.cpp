@@ -1,3 +1,5 @@
+// DOD4's analysis: the characteristic equation, the error passes and the
+// numerical box.
 #include "dod4/dod4.h"
 
 #include <algorithm>
@@ -9,21 +11,15 @@
 #include "common/fatal.h"
 #include "common/handoff.h"
 #include "common/platform.h"
-#include "common/stage_guard.h"
-#include "common/stages.h"
 #include "report/report.h"
 #include "report/request_file.h"
 
-namespace tarvel {
+namespace tarvel::dod4 {
 
 namespace {
 
 constexpr std::string_view stage_tag = "DOD4";
 constexpr double two_pi = 6.283185307179586;
-
-// Abort-path slots: the report (hand-off) file and the request file.
-constexpr int slot_handoff = 0;
-constexpr int slot_request = 1;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
@@ -38,22 +34,6 @@ double num_of(const Dod4& d, int power) {
 
 void write_not_second_order(Dod4& d) {
     put(d.report.get(), "Characteristic Equation is Not Second Order.\n");
-}
-
-// Closes both streams, copies the report over the request and removes the
-// hand-off file; both ways of ending the stage finish like this.
-void finish(Dod4& d) {
-    d.request.reset();
-    const bool written = !d.report || std::fclose(d.report.release()) == 0;
-    if (!written) cannot_open(d.handoff_name, stage_tag, "open_file");
-    copy(d.handoff_name, d.request_name, Stage::dod4, "open_file");
-    std::remove(d.handoff_name.c_str());
-    // The request now holds the finished report: an interrupt from here on
-    // must not remove it.
-    abort_register(slot_handoff, "");
-    abort_register(slot_request, "");
-    std::fputs("Done\n", stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -78,7 +58,7 @@ void io(Dod4& d) {
 
 void inform(Dod4& d) {
     io(d);
-    abort_register(slot_request, d.request_name);
+    abort_register(AbortSlot::request, d.request_name);
     d.request = open_stream(d.request_name, "r");
     if (!d.request) fail("Can not open file: " + d.request_name + " (DOD4 : inform)\n");
     std::remove(d.handoff_name.c_str());
@@ -294,21 +274,4 @@ Outcome analyse_errors(Dod4& d) {
     return analyse_request(d);
 }
 
-int dod4_main(int argc, char** argv) {
-    abort_reset();
-    std::fputs("\nProcessing: Non-Ideal Error Analysis...", stdout);
-    std::fflush(stdout);
-    abort_install(true);
-    Dod4 d;
-    d.handoff_name = argc >= 2 ? argv[1] : "";
-    abort_register(slot_handoff, d.handoff_name);
-    bool early_end = false;
-    const int status = guard_stage(Stage::dod4, [&] {
-        early_end = analyse_errors(d) == Outcome::not_second_order;
-        finish(d);
-    });
-    // Not second order: the report is in place, but the run ends as failed.
-    return early_end ? 1 : status;
-}
-
-}  // namespace tarvel
+}  // namespace tarvel::dod4

@@ -19,7 +19,11 @@
 #include "report/report.h"
 #include "report/typeset.h"
 
-namespace tarvel {
+namespace tarvel::dod4 {
+
+// The files DOD4's abort path removes: the report (hand-off) file and the
+// request file.
+enum class AbortSlot { handoff = 0, request = 1 };
 
 // The stage's run state, created at its entry.
 struct Dod4 {
@@ -76,4 +80,4 @@ Outcome analyse_request(Dod4& d);
 // inform, then analyse_request.
 Outcome analyse_errors(Dod4& d);
 
-}  // namespace tarvel
+}  // namespace tarvel::dod4

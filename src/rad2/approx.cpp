@@ -10,7 +10,7 @@
 #include "common/progress.h"
 #include "rad2/sorting.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
     return copy;
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -8,7 +8,7 @@
 #include "algebra/algebra.h"
 #include "common/values.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 // The approximated expression, terms in canonical body order. Terms holding
 // a gain-bandwidth symbol k are judged only against each other.
@@ -30,4 +30,4 @@ void prune_group(const AlgebraContext& ctx, std::string& group, double t, ValueT
 // Orders the terms by body as the reduction does (signs ignored), in place.
 void sort_bodies(const AlgebraContext& ctx, std::string& expr);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

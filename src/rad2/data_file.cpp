@@ -10,7 +10,7 @@
 #include "common/textio.h"
 #include "report/request_file.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -111,4 +111,4 @@ void read_determinants(Rad2& r) {
         write_request_record(r.ctx, r.request.get(), "Denominator", *r.result[0]);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

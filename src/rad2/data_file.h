@@ -23,7 +23,7 @@
 
 #include "rad2/rad2.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 // ---- writing
 // Creates the data file of a normal or System Mode run with its indicator.
@@ -56,4 +56,4 @@ bool data_file_indicator(const Rad2& r, const std::string& first_line, std::stri
 // the circuit determinant goes on to a pending request.
 void read_determinants(Rad2& r);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -1,11 +1,9 @@
-// The RAD2 stage: its entry, the option dialogue, the order of the run and
-// the files it opens, closes and removes.
+// RAD2's option dialogue: the questions of a run and the files it opens,
+// closes and removes.
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <new>
 
 #include <sys/stat.h>
 
@@ -13,37 +11,15 @@
 #include "common/fatal.h"
 #include "common/handoff.h"
 #include "common/platform.h"
-#include "common/progress.h"
-#include "common/run_notes.h"
-#include "common/stage_guard.h"
 #include "common/textio.h"
-#include "common/stages.h"
 #include "rad2/data_file.h"
-#include "rad2/load.h"
 #include "rad2/rad2.h"
-#include "rad2/solve.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
 constexpr std::string_view rad2_tag = "RAD2";
-
-void form_denominator(Rad2& r) {
-    if (r.result[0]) return;
-    std::fputs("\nProcessing: Denominator...", stdout);
-    std::fflush(stdout);
-    try {
-        ProgressStep step;
-        cramer_det(r, -1);
-    } catch (const ResultTooLarge& big) {
-        // a request needs the whole denominator: the run cannot go on
-        fail("\n\n" + big.message +
-             (r.ctx.error_analysis ? " The error analysis needs it whole." : " The filter functions need it whole.") +
-             " (RAD2 : cramer_det)\n");
-    }
-    std::fputs("Done\n", stdout);
-}
 
 }  // namespace
 
@@ -112,7 +88,7 @@ void detiofil(Rad2& r) {
         r.input_name = a->matrix_name;
         r.ctx.error_analysis = a->indicator != 0;
         // The matrix file VUV1 left is temporary: the abort path removes it too.
-        abort_register(slot_input, r.input_name);
+        abort_register(AbortSlot::input, r.input_name);
         const std::string_view ext = ".mtx";
         if (r.input_name.size() >= ext.size() &&
             r.input_name.compare(r.input_name.size() - ext.size(), ext.size(), ext) == 0)
@@ -176,7 +152,7 @@ void inform(Rad2& r) {
         r.request_name = request_name_prompt(r.input_name, ".err");
         refuse_input_as_output(r, r.request_name, "inform");
         refuse_taken_name(r.request_name, {&r.data_name}, "inform");
-        abort_register(slot_request, r.request_name);
+        abort_register(AbortSlot::request, r.request_name);
         if (!handoff_write_request(r.handoff_name, 2, r.request_name))
             fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
         open_file(r.request, r.request_name, "w");
@@ -184,7 +160,7 @@ void inform(Rad2& r) {
     if (!r.ctx.error_analysis) {
         // Registered only now: an abort before this point must leave a file
         // of that name from an earlier run as it was.
-        abort_register(slot_det, r.det_name);
+        abort_register(AbortSlot::det, r.det_name);
         open_file(r.det, r.det_name, "w");
     }
     if (!r.ctx.error_analysis) {
@@ -193,84 +169,15 @@ void inform(Rad2& r) {
             r.request_name = request_name_prompt(r.input_name, ".fun");
             refuse_input_as_output(r, r.request_name, "inform");
             refuse_taken_name(r.request_name, {&r.data_name, &r.det_name}, "inform");
-            abort_register(slot_request, r.request_name);
+            abort_register(AbortSlot::request, r.request_name);
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))
                 fail("Can not open file: " + r.handoff_name + " (DED 2 : inform)\n");
             open_file(r.request, r.request_name, "w");
             r.side_name = temp_name("rs");
-            abort_register(slot_side, r.side_name);
+            abort_register(AbortSlot::side, r.side_name);
             open_file(r.side, r.side_name, "w");
         }
     }
 }
 
-// What the report written after the run needs of this stage.
-static void note_run(const Rad2& r) {
-    RunNotes& n = run_notes();
-    n.rad2_done = true;
-    n.system_mode = r.system_mode;
-    n.data_file_mode = r.data_file_mode;
-    n.numeric = r.numeric;
-    n.error_analysis = r.ctx.error_analysis ? 1 : 0;
-    n.threshold = r.threshold;
-    n.input_name = r.input_name;
-    n.base_name = r.base_name;
-    n.det_name = r.det_name;
-    n.request_name = r.request_name;
-    n.title = r.title;
-    while (!n.title.empty() && (n.title.back() == '\n' || n.title.back() == '\r')) n.title.pop_back();
-    n.matrix = r.Y;
-    n.sources = r.I;
-    n.unknowns.clear();
-    for (const auto& v : r.V) n.unknowns.push_back(v.empty() ? v : v.substr(1));
-    n.values = r.values;
-    if (r.result[0]) n.determinant = *r.result[0];
-}
-
-void run_analysis(Rad2& r) {
-    inform(r);
-    getdata(r);
-    if (!r.system_mode && !r.data_file_mode) std::remove(r.input_copy.c_str());
-    if (!r.ctx.error_analysis) print_matrix(r);
-    if (r.request_pending()) write_request_head(r);
-    if (r.data_file_mode) {
-        read_determinants(r);
-        r.input.reset();
-        data_file_append(r);
-    }
-    if (r.ctx.error_analysis) {
-        form_denominator(r);
-    } else if (yes_no("\nSolve for a variable or expression", rad2_tag, "run_analysis")) {
-        solve_dialogue(r);
-    } else if (r.filter_request) {
-        form_denominator(r);
-    }
-    if (!r.ctx.error_analysis && r.det) close_file(r.det, r.det_name);
-    if (r.request_pending()) close_request(r);
-    if (r.numeric && r.request_pending() && !handoff_append_values(r.handoff_name, r.values))
-        cannot_open(r.handoff_name, rad2_tag, "open_file");
-    close_data_file(r);
-    if (run_notes().wanted) note_run(r);
-}
-
-int rad2_main(int argc, char** argv) {
-    abort_reset();
-    abort_install(true);
-    Rad2 r;
-    int next = 1;
-    if (argc > 2 && std::strcmp(argv[1], "-s") == 0) {
-        r.system_mode = true;
-        next = 2;
-    } else if (argc > 2 && std::strcmp(argv[1], "-d") == 0) {
-        r.data_file_mode = true;
-        next = 2;
-    }
-    if (next < argc) r.handoff_name = argv[next];
-    abort_register(slot_handoff, r.handoff_name);
-    const int status = guard_stage(Stage::rad2, [&] { run_analysis(r); });
-    // The run is over: nothing of it may be removed any more.
-    abort_reset();
-    return status;
-}
-
-}  // namespace tarvel
+}  // namespace tarvel::rad2

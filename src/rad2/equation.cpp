@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::optional<EqNode> parse_equation(const std::string& text, std::string* reaso
     return leaf;
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

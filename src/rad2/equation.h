@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 struct EqNode {
     // '+' sum, '*' product, '/' quotient, '1' leaf, 'e' syntax error.
@@ -38,4 +38,4 @@ bool strip_group(std::string& text, bool& negated);
 // strip_group until nothing changes.
 void strip_groups(std::string& text, bool& negated);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -7,7 +7,7 @@
 #include "common/progress.h"
 #include "rad2/equation.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -239,4 +239,4 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
     return result;
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

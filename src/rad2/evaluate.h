@@ -10,7 +10,7 @@
 
 #include "algebra/algebra.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 enum class EvalMode { validate, compute };
 
@@ -64,4 +64,4 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
 // text is no such form.
 std::optional<std::string> vdiff_form(const std::string& part);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -10,7 +10,7 @@
 #include "rad2/rad2.h"
 #include "report/request_file.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -94,4 +94,4 @@ GraphAnswer graph_answer(Rad2& r, int k) {
     return answer;
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

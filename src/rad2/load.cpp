@@ -12,7 +12,7 @@
 #include "rad2/load.h"
 #include "rad2/rad2.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -219,4 +219,4 @@ size_t getdata(Rad2& r) {
     return n;
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -26,7 +26,7 @@
 
 #include "rad2/rad2.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 // Loads the matrix from r.input, copying it into the data file (data_file.h)
 // as it goes; returns n.
@@ -38,4 +38,4 @@ void normalize_entry(std::string& entry);
 // No letter and no digit.
 bool blank_line(std::string_view line);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -5,7 +5,7 @@
 
 #include "rad2/rad2.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -117,4 +117,4 @@ void print_matrix(Rad2& r) {
     r.V_flag.clear();
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

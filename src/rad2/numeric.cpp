@@ -5,7 +5,7 @@
 #include "rad2/rad2.h"
 #include "rad2/sorting.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
     if (expr.empty() || expr == "+0" || expr == "-0" || expr == "+1" || expr == "-1") return;
@@ -38,4 +38,4 @@ void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
     write_rule(out);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

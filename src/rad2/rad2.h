@@ -17,10 +17,10 @@
 #include "common/file.h"
 #include "common/values.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
-// Abort slots of the files the abort path removes.
-enum Rad2Slot { slot_handoff = 0, slot_input = 1, slot_det = 2, slot_request = 3, slot_side = 4 };
+// The files RAD2's abort path removes.
+enum class AbortSlot { handoff = 0, input = 1, det = 2, request = 3, side = 4 };
 
 struct Rad2 {
     // ---- options (all cleared at the stage entry)
@@ -100,8 +100,10 @@ struct GraphAnswer {
 // memory budget.
 GraphAnswer graph_answer(Rad2& r, int k);
 
-// ---- dialogue (dialogue.cpp)
+// ---- the order of the run (rad2_main.cpp)
 void run_analysis(Rad2& r);
+
+// ---- dialogue (dialogue.cpp)
 void detiofil(Rad2& r);
 void inform(Rad2& r);
 std::string request_name_prompt(const std::string& name, const std::string& extension);
@@ -126,4 +128,4 @@ void print_matrix(Rad2& r);
 void print_cell(Rad2& r, const std::string& entry, size_t i, size_t j, CellKind kind);
 void print_listing(Rad2& r);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

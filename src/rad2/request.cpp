@@ -5,9 +5,9 @@
 #include "report/request_file.h"
 #include "rad2/rad2.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
-void write_request_head(Rad2& r) { write_request_head(r.request.get(), r.title, r.threshold); }
+void write_request_head(Rad2& r) { tarvel::write_request_head(r.request.get(), r.title, r.threshold); }
 
 void close_request(Rad2& r) {
     end_first_section(r.request.get());
@@ -21,4 +21,4 @@ void close_request(Rad2& r) {
     close_file(r.request, r.request_name);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

@@ -17,7 +17,7 @@
 #include "rad2/evaluate.h"
 #include "rad2/sorting.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 namespace {
 
@@ -319,4 +319,4 @@ void solve_dialogue(Rad2& r) {
     std::fflush(stdout);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

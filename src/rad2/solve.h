@@ -5,11 +5,11 @@
 
 #include "rad2/rad2.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 // Called by run_analysis after the user asked to solve; returns when every
 // equation has been processed. Forms the circuit determinant (slot 0) if the
 // run has none yet.
 void solve_dialogue(Rad2& r);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

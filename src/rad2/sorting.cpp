@@ -8,7 +8,7 @@
 
 #include "common/progress.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 int var_power(std::string_view term, std::string_view variable) {
     const size_t len = variable.size();
@@ -176,4 +176,4 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view e
     std::fputs("\n\n************************************************\n\n", out);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

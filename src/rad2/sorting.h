@@ -8,7 +8,7 @@
 #include "algebra/algebra.h"
 #include "common/values.h"
 
-namespace tarvel {
+namespace tarvel::rad2 {
 
 // Writes the terms of `expr` grouped by descending power of s to `out` and
 // rebuilds `expr` in that order; with `by_variable` it lists them a second
@@ -34,4 +34,4 @@ void write_rule(std::FILE* out);
 // determinant file; nothing for zero and unity.
 void print_numeric(FILE* out, std::string_view expr, ValueTable& table);
 
-}  // namespace tarvel
+}  // namespace tarvel::rad2

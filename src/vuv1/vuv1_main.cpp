@@ -23,10 +23,6 @@ namespace {
 // The files VUV1's abort path removes.
 enum class AbortSlot { handoff = 0, matrix = 1 };
 
-void register_for_abort(AbortSlot slot, const std::string& name) {
-    abort_register(static_cast<int>(slot), name);
-}
-
 struct Files {
     std::string netlist;
     std::string matrix;
@@ -74,7 +70,7 @@ File setup(const Files& f, std::string& netlist_text) {
     if (same_file(f.netlist, f.matrix)) cannot_open(f.matrix, "VUV1", "setup");
     File out = open_file(f.matrix, "w");
     if (!out) cannot_open(f.matrix, "VUV1", "setup");
-    register_for_abort(AbortSlot::matrix, f.matrix);
+    abort_register(AbortSlot::matrix, f.matrix);
     return out;
 }
 
@@ -125,7 +121,7 @@ int vuv1_main(int argc, char** argv) {
     abort_reset();
     abort_install(false);
     const std::string handoff = argc >= 2 ? argv[1] : "";
-    vuv1::register_for_abort(vuv1::AbortSlot::handoff, handoff);
+    abort_register(vuv1::AbortSlot::handoff, handoff);
     return guard_stage(Stage::vuv1, [&] { vuv1::run_stage(handoff); });
 }
 

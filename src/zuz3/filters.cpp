@@ -6,7 +6,7 @@
 
 #include "zuz3/zuz3.h"
 
-namespace tarvel {
+namespace tarvel::zuz3 {
 
 namespace {
 
@@ -249,4 +249,4 @@ void analyse_filters(Zuz3& z) {
     analyse_sections(z);
 }
 
-}  // namespace tarvel
+}  // namespace tarvel::zuz3

@@ -1,4 +1,4 @@
-// ZUZ3's entry, its files and the reading of the hand-off and request files.
+// ZUZ3's files: the reading of the hand-off and request files.
 #include "zuz3/zuz3.h"
 
 #include <cctype>
@@ -12,25 +12,16 @@
 
 #include "common/handoff.h"
 #include "common/platform.h"
-#include "common/stage_guard.h"
-#include "common/stages.h"
 #include "report/request_file.h"
 
-namespace tarvel {
-
-namespace {
-
-constexpr int slot_handoff = 0;
-constexpr int slot_request = 1;
-
-}  // namespace
+namespace tarvel::zuz3 {
 
 void io(Zuz3& z) {
     auto b = handoff_read_b(z.handoff_name, false);
     if (!b) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "io");
     z.request_name = b->request_name;
     if (auto nl = z.request_name.find('\n'); nl != std::string::npos) z.request_name.resize(nl);
-    abort_register(slot_request, z.request_name);
+    abort_register(AbortSlot::request, z.request_name);
 
     z.have_values = b->has_values;
     z.value_table.clear();
@@ -82,34 +73,4 @@ Labelled read_labelled(std::FILE* in) {
     return f;
 }
 
-namespace {
-
-void run_stage(Zuz3& z) {
-    analyse_filters(z);
-    z.request.reset();
-    if (std::fclose(z.report.release()) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
-    copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
-    std::remove(z.handoff_name.c_str());
-    std::fputs("Done\n", stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
-
-int zuz3_main(int argc, char** argv) {
-    std::fputs("\nProcessing: Filter Functions...", stdout);
-    std::fflush(stdout);
-    abort_reset();
-    abort_install(true);
-
-    Zuz3 z;
-    if (argc >= 2) z.handoff_name = argv[1];
-    abort_register(slot_handoff, z.handoff_name);
-
-    int status = guard_stage(Stage::zuz3, [&] { run_stage(z); });
-    // The request file now holds the report: a late interrupt must not remove it.
-    abort_reset();
-    return status;
-}
-
-}  // namespace tarvel
+}  // namespace tarvel::zuz3

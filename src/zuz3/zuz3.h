@@ -15,7 +15,10 @@
 #include "report/report.h"
 #include "report/typeset.h"
 
-namespace tarvel {
+namespace tarvel::zuz3 {
+
+// The files ZUZ3's abort path removes.
+enum class AbortSlot { handoff = 0, request = 1 };
 
 // The stage's run state, created at its entry.
 struct Zuz3 {
@@ -62,4 +65,4 @@ bool same_ratio(long r0, long r1, long r2);
 
 double value_of(Zuz3& z, std::string_view x);
 
-}  // namespace tarvel
+}  // namespace tarvel::zuz3

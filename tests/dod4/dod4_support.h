@@ -50,9 +50,9 @@ inline std::string handoff_text(const std::string& request, const std::vector<st
 using Answers = tarvel_test::ConsoleAnswers;
 
 struct Analysis {
-    tarvel::Outcome outcome = tarvel::Outcome::complete;
+    tarvel::dod4::Outcome outcome = tarvel::dod4::Outcome::complete;
     std::string report;
-    tarvel::Dod4 state;
+    tarvel::dod4::Dod4 state;
 };
 
 // Runs analyse_errors in-process on files in `dir` and returns the report.
@@ -64,7 +64,7 @@ inline Analysis analyse(const tarvel_test::TempDir& dir, const std::vector<std::
     dir.write("h", handoff_text(dir.path + "/c.err", values, merge_flag));
     Analysis a;
     a.state.handoff_name = dir.path + "/h";
-    a.outcome = tarvel::analyse_errors(a.state);
+    a.outcome = tarvel::dod4::analyse_errors(a.state);
     a.state.request.reset();
     a.state.report.reset();
     a.report = dir.read("h");

@@ -18,6 +18,7 @@
 #include "dod4_support.h"
 
 using namespace tarvel;
+using namespace tarvel::dod4;
 using namespace dod4_test;
 using tarvel_test::TempDir;
 

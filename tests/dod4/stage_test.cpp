@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 
 using namespace tarvel;
+using namespace tarvel::dod4;
 using namespace dod4_test;
 using tarvel_test::TempDir;
 

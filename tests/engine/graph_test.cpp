@@ -196,7 +196,7 @@ TEST(DeterminantGraph, ApproximationEqualsTheFlatOne) {
         const tarvel::DeterminantGraph g(y, ea);
         for (double t : {0.5, 0.1, 0.01, 1e-4}) {
             tarvel::ValueTable values = table;
-            const std::string expected = tarvel::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, flat, t, values);
+            const std::string expected = tarvel::rad2::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, flat, t, values);
             EXPECT_EQ(g.approximate(t, value), expected) << "round " << round << " t " << t << "\n" << flat;
         }
     }
@@ -238,7 +238,7 @@ TEST(DeterminantGraph, ApproximationSkipsPowersWhoseProductsAllCancel) {
         const tarvel::DeterminantGraph g(y, false);
         for (double t : {0.5, 0.1, 1e-3, 1e-9}) {
             tarvel::ValueTable values = table;
-            EXPECT_EQ(g.approximate(t, value), tarvel::approximate(plain_ctx, flat, t, values))
+            EXPECT_EQ(g.approximate(t, value), tarvel::rad2::approximate(plain_ctx, flat, t, values))
                 << "round " << round << " t " << t << "\n" << flat;
         }
     }
@@ -275,7 +275,7 @@ TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
             for (double t : {0.1, 0.01}) {
                 const std::string mine = g.approximate(t, value);
                 tarvel::ValueTable values = table;
-                EXPECT_EQ(mine, tarvel::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, c.error_analysis}, flat,
+                EXPECT_EQ(mine, tarvel::rad2::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, c.error_analysis}, flat,
                                                     t, values))
                     << what << " column " << k << " t " << t;
             }

@@ -55,7 +55,7 @@ TEST(FuzzRegression, UnitEntriesInTheEngine) {
 TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     const std::string det = "+G1*sC1";
     const std::string num = "+G1";
-    tarvel::EquationSource src;
+    tarvel::rad2::EquationSource src;
     src.unknowns = {"V1", "V2"};
     src.has_denominator = [] { return true; };
     src.denominator = [&]() -> const std::string& { return det; };
@@ -66,9 +66,9 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     };
 
     tarvel::AlgebraContext ctx;
-    tarvel::EvalState check{ctx, src, {}};
+    tarvel::rad2::EvalState check{ctx, src, {}};
     std::string text = "V1 * 32767*32767";
-    EXPECT_FALSE(tarvel::evaluate_equation(text, tarvel::EvalMode::validate, check).has_value());
+    EXPECT_FALSE(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, check).has_value());
     EXPECT_EQ(check.message, "Too many terms in [ V1*32767*32767 ]");
 
     // Nested, the message names the whole equation, and what follows the
@@ -76,9 +76,9 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     // never asked for.
     tarvel::AlgebraContext small = ctx;
     small.max_length = 1 << 16;
-    tarvel::EvalState state{small, src, {}};
+    tarvel::rad2::EvalState state{small, src, {}};
     text = "V1+(9999*V1)*9999/V1+V2";
-    auto r = tarvel::evaluate_equation(text, tarvel::EvalMode::compute, state);
+    auto r = tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::compute, state);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(state.message, "Too many terms in [ V1+(9999*V1)*9999/V1+V2 ]");
     EXPECT_EQ(asked_v2, 0);
@@ -91,16 +91,16 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     for (int i = 1; i < 100; ++i) sum += "+32767";
     tarvel::AlgebraContext tighter = ctx;
     tighter.max_length = 1 << 18;
-    tarvel::EvalState summed{tighter, src, {}};
+    tarvel::rad2::EvalState summed{tighter, src, {}};
     text = sum;
-    EXPECT_FALSE(tarvel::evaluate_equation(text, tarvel::EvalMode::validate, summed).has_value());
+    EXPECT_FALSE(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, summed).has_value());
     EXPECT_EQ(summed.message, "Too many terms in [ " + sum + " ]");
 
     // Just under the limit the same shape computes: 3*V1*3 is nine copies of
     // G1 over the determinant.
-    tarvel::EvalState fine{small, src, {}};
+    tarvel::rad2::EvalState fine{small, src, {}};
     text = "3*V1*3";
-    r = tarvel::evaluate_equation(text, tarvel::EvalMode::compute, fine);
+    r = tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::compute, fine);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(fine.message, "");
     EXPECT_EQ(r->num, repeat("+G1", 9));
@@ -138,16 +138,16 @@ TEST(FuzzRegression, ProductLimitCountsWhatTruncationDrops) {
 TEST(FuzzRegression, LargestWholeNumberStaysQuick) {
     const std::string det = "+G1*sC1";
     const std::string num = "+G1";
-    tarvel::EquationSource src;
+    tarvel::rad2::EquationSource src;
     src.unknowns = {"V1"};
     src.has_denominator = [] { return true; };
     src.denominator = [&]() -> const std::string& { return det; };
     src.numerator = [&](int) -> const std::string& { return num; };
     tarvel::AlgebraContext ctx;
-    for (auto mode : {tarvel::EvalMode::validate, tarvel::EvalMode::compute}) {
-        tarvel::EvalState state{ctx, src, {}};
+    for (auto mode : {tarvel::rad2::EvalMode::validate, tarvel::rad2::EvalMode::compute}) {
+        tarvel::rad2::EvalState state{ctx, src, {}};
         std::string text = "3C/32767*s";
-        auto r = tarvel::evaluate_equation(text, mode, state);
+        auto r = tarvel::rad2::evaluate_equation(text, mode, state);
         ASSERT_TRUE(r.has_value());
         tarvel::reduce(ctx, r->num);
         tarvel::reduce(ctx, r->den);

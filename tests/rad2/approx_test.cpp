@@ -4,8 +4,8 @@
 #include "support/scripted_console.h"
 
 using tarvel::AlgebraContext;
-using tarvel::approximate;
-using tarvel::prune_group;
+using tarvel::rad2::approximate;
+using tarvel::rad2::prune_group;
 using tarvel::ValueTable;
 using tarvel_test::ScriptedConsole;
 

@@ -15,10 +15,10 @@
 namespace {
 
 struct Records {
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     std::string text;
     explicit Records(const std::string& records, size_t n = 2) : text(records) {
-        tarvel::alloc_matrix(r, n);
+        tarvel::rad2::alloc_matrix(r, n);
         r.input_name = "rc.dat";
         r.input.reset(fmemopen(text.data(), text.size(), "r"));
     }
@@ -30,7 +30,7 @@ TEST(ReadDeterminants, FillsTheSlotsOfTheRecords) {
     d.r.request = tarvel::borrow_stream(request.get());
     d.r.filter_request = true;
     tarvel_test::ScriptedConsole console("");
-    tarvel::read_determinants(d.r);
+    tarvel::rad2::read_determinants(d.r);
     EXPECT_EQ(console.printed(), "\nReading Determinants...Done\n");
     ASSERT_TRUE(d.r.result[0].has_value());
     EXPECT_EQ(*d.r.result[0], "-sC1-G1");
@@ -45,7 +45,7 @@ TEST(ReadDeterminants, NoRequestNoLabelledRecord) {
     d.r.request = tarvel::borrow_stream(request.get());
     d.r.filter_request = true;  // pending, but the file holds no denominator
     tarvel_test::ScriptedConsole console("");
-    tarvel::read_determinants(d.r);
+    tarvel::rad2::read_determinants(d.r);
     EXPECT_EQ(request.text(), "");
 }
 
@@ -69,7 +69,7 @@ TEST(ReadDeterminants, MalformedRecordsFailClearly) {
         tarvel_test::ScriptedConsole console("");
         std::string got = "(no failure)";
         try {
-            tarvel::read_determinants(d.r);
+            tarvel::rad2::read_determinants(d.r);
         } catch (const tarvel::Fatal& f) {
             got = f.message;
         }
@@ -79,19 +79,19 @@ TEST(ReadDeterminants, MalformedRecordsFailClearly) {
 
 TEST(RequestFile, HeadSectionsAndEndMarkers) {
     tarvel_test::TempDir dir;
-    tarvel::Rad2 r;
-    tarvel::alloc_matrix(r, 1);
+    tarvel::rad2::Rad2 r;
+    tarvel::rad2::alloc_matrix(r, 1);
     r.title = "RC LOWPASS\n";
     r.threshold = 0.1;
     r.filter_request = true;
     r.request_name = dir.path + "/rc.fun";
     r.side_name = dir.path + "/side.tmp";
-    tarvel::open_file(r.request, r.request_name, "w");
-    tarvel::open_file(r.side, r.side_name, "w");
-    tarvel::write_request_head(r);
+    tarvel::rad2::open_file(r.request, r.request_name, "w");
+    tarvel::rad2::open_file(r.side, r.side_name, "w");
+    tarvel::rad2::write_request_head(r);
     tarvel::write_request_record(r.ctx, r.request.get(), "Denominator", "+G1");
     tarvel::write_request_record(r.ctx, r.side.get(), "V1/V2", "+sC1");
-    tarvel::close_request(r);
+    tarvel::rad2::close_request(r);
     EXPECT_EQ(dir.read("rc.fun"),
               "RC LOWPASS\n\n0.100000\nDenominator:\n1\n+G1\n.END\nV1/V2:\n1\n+sC1\n.END2\n");
     EXPECT_FALSE(dir.files().count("side.tmp"));  // the side file is removed

@@ -356,7 +356,7 @@ TEST(RequestNamePrompt, ProposalAndAnswers) {
     };
     for (const auto& c : cases) {
         tarvel_test::ScriptedConsole console(c.answers);
-        EXPECT_EQ(tarvel::request_name_prompt(c.name, c.ext), c.want) << c.answers;
+        EXPECT_EQ(tarvel::rad2::request_name_prompt(c.name, c.ext), c.want) << c.answers;
         EXPECT_EQ(console.printed(), c.printed);
     }
 }

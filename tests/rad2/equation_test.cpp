@@ -2,8 +2,8 @@
 
 #include "rad2/equation.h"
 
-using tarvel::EqNode;
-using tarvel::parse_equation;
+using tarvel::rad2::EqNode;
+using tarvel::rad2::parse_equation;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(StripGroup, RemovesOnlyEnclosingPairs) {
     for (const auto& c : cases) {
         std::string text = c.in;
         bool negated = false;
-        tarvel::strip_groups(text, negated);
+        tarvel::rad2::strip_groups(text, negated);
         EXPECT_EQ(text, c.out) << c.in;
         EXPECT_EQ(negated, c.negated) << c.in;
     }

@@ -6,12 +6,12 @@
 #include "support/scripted_console.h"
 
 using tarvel::AlgebraContext;
-using tarvel::EquationSource;
-using tarvel::EvalMode;
-using tarvel::EvalState;
-using tarvel::evaluate_equation;
+using tarvel::rad2::EquationSource;
+using tarvel::rad2::EvalMode;
+using tarvel::rad2::EvalState;
+using tarvel::rad2::evaluate_equation;
 using tarvel::Rational;
-using tarvel::vdiff_form;
+using tarvel::rad2::vdiff_form;
 
 namespace {
 

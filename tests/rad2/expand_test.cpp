@@ -183,9 +183,9 @@ TEST(ExpandDet, MatchesPlainCofactorExpansionOnRandomSparseMatrices) {
 
 // ---- Cramer's rule on the run state ------------------------------------
 
-tarvel::Rad2 system_of(const Matrix& y, const std::vector<std::string>& source) {
-    tarvel::Rad2 r;
-    tarvel::alloc_matrix(r, y.size());
+tarvel::rad2::Rad2 system_of(const Matrix& y, const std::vector<std::string>& source) {
+    tarvel::rad2::Rad2 r;
+    tarvel::rad2::alloc_matrix(r, y.size());
     for (size_t i = 0; i < y.size(); ++i) {
         r.I[i] = source[i];
         for (size_t c = 0; c < y.size(); ++c) {
@@ -202,13 +202,13 @@ TEST(CramerDet, NumeratorsExchangeAColumnAndRestoreIt) {
     tarvel_test::MemoryFile data;
     r.data = tarvel::borrow_stream(data.get());
 
-    EXPECT_EQ(tarvel::cramer_det(r, -1), "-sC1-G1");
-    EXPECT_EQ(tarvel::cramer_det(r, 1), "-G1");
-    EXPECT_EQ(tarvel::cramer_det(r, 0), "-sC1-G1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, -1), "-sC1-G1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, 1), "-G1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, 0), "-sC1-G1");
     EXPECT_EQ(r.Y, y);
     EXPECT_EQ(r.I, (std::vector<std::string>{"+0", "+1"}));
     // Formed once: asking again neither expands nor records anything.
-    EXPECT_EQ(tarvel::cramer_det(r, 1), "-G1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, 1), "-G1");
     EXPECT_EQ(data.text(), "-1 7\n-sC1-G1\n1 3\n-G1\n0 7\n-sC1-G1\n");
     ASSERT_TRUE(r.result[2].has_value());
     EXPECT_EQ(*r.result[2], "-G1");
@@ -217,8 +217,8 @@ TEST(CramerDet, NumeratorsExchangeAColumnAndRestoreIt) {
 
 TEST(CramerDet, OneUnknownNumeratorIsTheSource) {
     auto r = system_of({{"+G1+G2"}}, {"+IS1"});
-    EXPECT_EQ(tarvel::cramer_det(r, 0), "+IS1");
-    EXPECT_EQ(tarvel::cramer_det(r, -1), "+G2+G1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, 0), "+IS1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, -1), "+G2+G1");
 }
 
 TEST(CramerDet, DenominatorGoesToAPendingRequest) {
@@ -227,17 +227,17 @@ TEST(CramerDet, DenominatorGoesToAPendingRequest) {
     r.request = tarvel::borrow_stream(request.get());
     r.data = tarvel::borrow_stream(data.get());
     r.filter_request = true;
-    tarvel::cramer_det(r, 0);  // a numerator is never labelled
+    tarvel::rad2::cramer_det(r, 0);  // a numerator is never labelled
     EXPECT_EQ(request.text(), "");
-    tarvel::cramer_det(r, -1);
-    tarvel::cramer_det(r, -1);
+    tarvel::rad2::cramer_det(r, -1);
+    tarvel::rad2::cramer_det(r, -1);
     EXPECT_EQ(request.text(), "Denominator:\n2\n-GPI\n+GO\n");
 }
 
 TEST(CramerDet, ErrorAnalysisRunTruncates) {
     auto r = system_of({{"+kX1", "+G1"}, {"+G2", "+kX2"}}, {"+1", "+0"});
     r.ctx.error_analysis = true;
-    EXPECT_EQ(tarvel::cramer_det(r, -1), "-G2*G1");
+    EXPECT_EQ(tarvel::rad2::cramer_det(r, -1), "-G2*G1");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-using tarvel::Rad2;
+using tarvel::rad2::Rad2;
 
 // Loads `text` as a matrix file; the data file lands in `dir`.
 struct Loaded {
@@ -32,7 +32,7 @@ void load(Loaded& l, const std::string& text, bool numeric = false) {
     l.r.numeric = numeric;
     l.r.input.reset(fmemopen(l.text.data(), l.text.size(), "r"));
     ASSERT_NE(l.r.input, nullptr);
-    l.n = tarvel::getdata(l.r);
+    l.n = tarvel::rad2::getdata(l.r);
     l.r.data.reset();
 }
 
@@ -66,17 +66,17 @@ TEST(NormalizeEntry, CaseAndSignRules) {
     };
     for (const auto& [in, want] : cases) {
         std::string s = in;
-        tarvel::normalize_entry(s);
+        tarvel::rad2::normalize_entry(s);
         EXPECT_EQ(s, want) << "input '" << in << "'";
     }
 }
 
 TEST(BlankLine, LettersAndDigitsOnlyCount) {
-    EXPECT_TRUE(tarvel::blank_line(""));
-    EXPECT_TRUE(tarvel::blank_line("\n"));
-    EXPECT_TRUE(tarvel::blank_line(" \t-=*\n"));
-    EXPECT_FALSE(tarvel::blank_line(" x\n"));
-    EXPECT_FALSE(tarvel::blank_line("=3\n"));
+    EXPECT_TRUE(tarvel::rad2::blank_line(""));
+    EXPECT_TRUE(tarvel::rad2::blank_line("\n"));
+    EXPECT_TRUE(tarvel::rad2::blank_line(" \t-=*\n"));
+    EXPECT_FALSE(tarvel::rad2::blank_line(" x\n"));
+    EXPECT_FALSE(tarvel::rad2::blank_line("=3\n"));
 }
 
 TEST(Getdata, RcLowpassSystemAndByteExactDataFile) {

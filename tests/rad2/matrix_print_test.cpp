@@ -13,11 +13,11 @@ namespace {
 std::string sp(size_t count) { return std::string(count, ' '); }
 
 struct Picture {
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     tarvel_test::MemoryFile det;
     Picture(const std::vector<std::vector<std::string>>& y, const std::vector<std::string>& source,
             const std::vector<std::string>& names) {
-        tarvel::alloc_matrix(r, y.size());
+        tarvel::rad2::alloc_matrix(r, y.size());
         r.Y = y;
         r.I = source;
         r.V = names;
@@ -25,7 +25,7 @@ struct Picture {
         r.title = "TITLE\n";
     }
     std::string print() {
-        tarvel::print_matrix(r);
+        tarvel::rad2::print_matrix(r);
         return det.text();
     }
 };

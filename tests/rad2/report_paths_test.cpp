@@ -15,6 +15,7 @@
 #include "support/real_results.h"
 
 using namespace tarvel;
+using namespace tarvel::rad2;
 using tarvel_test::MemoryFile;
 using tarvel_test::ScriptedConsole;
 

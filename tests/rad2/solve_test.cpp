@@ -7,7 +7,7 @@
 #include "rad2/solve.h"
 #include "support/run_tarvel.h"
 
-using tarvel::Rad2;
+using tarvel::rad2::Rad2;
 using tarvel_test::ScriptedConsole;
 using tarvel_test::TempDir;
 
@@ -51,7 +51,7 @@ struct InProcessRun {
         {
             ScriptedConsole in(answers);
             try {
-                tarvel::run_analysis(r);
+                tarvel::rad2::run_analysis(r);
             } catch (const tarvel::Fatal& f) {
                 console = in.printed();
                 (void)chdir(cwd);

@@ -4,8 +4,8 @@
 #include "rad2/sorting.h"
 
 using tarvel::AlgebraContext;
-using tarvel::sort_terms;
-using tarvel::var_power;
+using tarvel::rad2::sort_terms;
+using tarvel::rad2::var_power;
 using tarvel_test::MemoryFile;
 
 namespace {

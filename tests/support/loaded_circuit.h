@@ -26,12 +26,12 @@ inline LoadedCircuit load_circuit(const std::string& netlist) {
     tarvel::vuv1::Vuv1 run;
     std::string mtx = tarvel::vuv1::netlist_to_matrix(netlist, run);
     TempDir dir;
-    tarvel::Rad2 r;
+    tarvel::rad2::Rad2 r;
     r.input_name = "c.mtx";
     r.data_name = dir.path + "/c.dat";
     r.ctx.error_analysis = run.nonideal_flag;
     r.input.reset(fmemopen(mtx.data(), mtx.size(), "r"));
-    tarvel::getdata(r);
+    tarvel::rad2::getdata(r);
     return {r.Y, r.I, run.nonideal_flag, r.values};
 }
 

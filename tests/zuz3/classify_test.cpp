@@ -7,6 +7,7 @@
 #include "report_capture.h"
 
 using namespace tarvel;
+using namespace tarvel::zuz3;
 using namespace zuz3_test;
 
 namespace {

@@ -40,15 +40,15 @@ using Answers = tarvel_test::ConsoleAnswers;
 inline std::string filter_report(std::string request,
                                  std::vector<tarvel::NamedValue> values = {},
                                  bool have_values = false) {
-    tarvel::Zuz3 z;
+    tarvel::zuz3::Zuz3 z;
     std::FILE* in = fmemopen(request.data(), request.size(), "r");
     Capture out;
     z.request = tarvel::borrow_stream(in);
     z.report = tarvel::borrow_stream(out.f);
     z.have_values = have_values;
     z.value_table = std::move(values);
-    tarvel::read_head(z);
-    tarvel::analyse_sections(z);
+    tarvel::zuz3::read_head(z);
+    tarvel::zuz3::analyse_sections(z);
     std::fclose(in);
     return out.text();
 }

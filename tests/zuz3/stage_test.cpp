@@ -18,6 +18,7 @@
 #include "support/run_tarvel.h"
 
 using namespace tarvel;
+using namespace tarvel::zuz3;
 using namespace zuz3_test;
 using tarvel_test::in_child;
 using tarvel_test::TempDir;
