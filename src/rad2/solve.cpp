@@ -54,6 +54,7 @@ EquationSource make_source(Rad2& r) {
     src.has_denominator = [&r] { return r.result[0].has_value(); };
     src.denominator = [&r]() -> const std::string& { return cramer_det(r, -1); };
     src.numerator = [&r](int k) -> const std::string& { return cramer_det(r, k); };
+    src.canonical = !r.data_file_mode;
     return src;
 }
 
@@ -265,10 +266,12 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     // Products and sums of the rational operations may come back unreduced;
     // the canonical text is what the request records and the approximation
-    // must see, so that terms that cancel never get judged one by one. A
-    // result already canonical (an unknown alone) is only recognised.
-    reduce(r.ctx, result->num);
-    reduce(r.ctx, result->den);
+    // must see, so that terms that cancel never get judged one by one. An
+    // unknown alone, as the engine gave it, is canonical already.
+    if (!(state.lone_unknown && src.canonical)) {
+        reduce(r.ctx, result->num);
+        reduce(r.ctx, result->den);
+    }
     write_request_records(r, label, *result);
     NotedFunction* noted = nullptr;
     if (run_notes().wanted) {
