@@ -4,6 +4,7 @@
 
 #include "common/fatal.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "dod4/dod4.h"
@@ -21,10 +22,7 @@ void finish(Dod4& d) {
     if (!written) cannot_open(d.handoff_name, stage_name(Stage::dod4), "open_file");
     copy(d.handoff_name, d.request_name, Stage::dod4, "open_file");
     std::remove(d.handoff_name.c_str());
-    // The request now holds the finished report: an interrupt from here on
-    // must not remove it.
     abort_register(AbortSlot::handoff, "");
-    abort_register(AbortSlot::request, "");
     std::fputs("Done\n", stdout);
     std::fflush(stdout);
 }
@@ -45,7 +43,9 @@ int dod4_main(int argc, char** argv) {
     abort_register(dod4::AbortSlot::handoff, d.handoff_name);
     bool early_end = false;
     const int status = guard_stage(Stage::dod4, [&] {
+        ProgressStep step;
         early_end = dod4::analyse_errors(d) == dod4::Outcome::not_second_order;
+        step.finish();
         dod4::finish(d);
     });
     // Not second order: the report is in place, but the run ends as failed.

@@ -1,5 +1,8 @@
 #include "report/request_file.h"
 
+#include <sys/stat.h>
+
+#include "common/progress.h"
 #include "common/textio.h"
 
 namespace tarvel {
@@ -37,6 +40,14 @@ RequestHead read_request_head(std::FILE* in) {
 }
 
 RequestRecord read_request_record(std::FILE* in, bool markers) {
+    std::vector<std::string> terms;
+    RequestRecord record = read_request_record(in, markers, [&](std::string& term) { terms.push_back(term); });
+    record.terms = std::move(terms);
+    return record;
+}
+
+RequestRecord read_request_record(std::FILE* in, bool markers,
+                                  const std::function<void(std::string& term)>& each) {
     RequestRecord record;
     if (!read_text_word(in, record.label)) {
         record.at_end = true;
@@ -49,8 +60,15 @@ RequestRecord read_request_record(std::FILE* in, bool markers) {
     if (auto colon = record.label.rfind(':'); colon != std::string::npos) record.label.resize(colon);
     long n = 0;
     if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
+    // A record of millions of terms takes seconds: its share of the file
+    // read so far is the progress.
+    struct stat st{};
+    const double size = fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
     std::string term;
-    for (long i = 0; i < n && read_text_word(in, term); ++i) record.terms.push_back(term);
+    for (long i = 0; i < n && read_text_word(in, term); ++i) {
+        each(term);
+        if ((i & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(std::ftell(in)) / size);
+    }
     return record;
 }
 

@@ -21,7 +21,7 @@ void io(Zuz3& z) {
     if (!b) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "io");
     z.request_name = b->request_name;
     if (auto nl = z.request_name.find('\n'); nl != std::string::npos) z.request_name.resize(nl);
-    abort_register(AbortSlot::request, z.request_name);
+    z.staged_request = take_handed_on(z.request_name);
 
     z.have_values = b->has_values;
     z.value_table.clear();
@@ -46,7 +46,7 @@ void read_head(Zuz3& z) {
 
 void inform(Zuz3& z) {
     io(z);
-    z.request = open_stream(z.request_name, "r");
+    z.request = open_stream(request_path(z.staged_request, z.request_name), "r");
     if (!z.request) cannot_open(z.request_name, stage_name(Stage::zuz3), "inform");
     z.report = open_stream(z.handoff_name, "w");
     if (!z.report) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "inform");
@@ -54,22 +54,21 @@ void inform(Zuz3& z) {
 }
 
 Labelled read_labelled(std::FILE* in) {
-    RequestRecord record = read_request_record(in, true);
     Labelled f;
-    f.name = std::move(record.label);
-    f.at_end = record.at_end;
     // A block cut short keeps what it has.
-    for (std::string& term : record.terms) {
-        size_t power = s_power(term);
+    RequestRecord record = read_request_record(in, true, [&](std::string& term) {
+        if (f.high_order) return;  // the rest of a high-order function is dropped
+        const size_t power = s_power(term);
         strip_char(term, 's');
-        if (f.high_order) continue;  // the rest of a high-order function is dropped
         switch (power) {
             case 0: f.c0 += term; break;
             case 1: f.c1 += term; break;
             case 2: f.c2 += term; break;
             default: f.high_order = true; break;
         }
-    }
+    });
+    f.name = std::move(record.label);
+    f.at_end = record.at_end;
     return f;
 }
 
