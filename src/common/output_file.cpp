@@ -55,6 +55,17 @@ struct HandedOn {
     int slot;
 };
 
+std::vector<std::string>& committed() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void note_committed(const std::string& name) {
+    for (const std::string& known : committed())
+        if (known == name) return;
+    committed().push_back(name);
+}
+
 std::vector<HandedOn>& handed_on() {
     static std::vector<HandedOn> list;
     return list;
@@ -135,8 +146,12 @@ bool OutputFile::close() { return close_stream(stream_); }
 
 bool OutputFile::commit() {
     bool ok = close();
-    if (temp_.empty()) return ok;
+    if (temp_.empty()) {
+        if (ok && !name_.empty()) note_committed(name_);
+        return ok;
+    }
     ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok) note_committed(name_);
     if (!ok) ::unlink(temp_.c_str());
     abort_drop_temporary(slot_);
     slot_ = -1;
@@ -208,6 +223,8 @@ std::string run_input_named(const std::string& name) {
         if (same_file(name, input)) return input;
     return {};
 }
+
+const std::vector<std::string>& committed_outputs() { return committed(); }
 
 void discard_handed_on() {
     for (HandedOn& h : handed_on()) {

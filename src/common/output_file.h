@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/file.h"
 
@@ -72,6 +73,9 @@ OutputFile take_handed_on(const std::string& name);
 
 // Removes every temporary handed on and never taken (the run ended early).
 void discard_handed_on();
+
+// The final names of the outputs committed so far in this run, in order.
+const std::vector<std::string>& committed_outputs();
 
 // ---- Names an output may not take
 // The files the run reads (the netlist and what it includes, the matrix or

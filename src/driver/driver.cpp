@@ -111,6 +111,17 @@ int write_report(const Options& options) {
     return 1;
 }
 
+// The run's last line: the files it wrote and left (the matrix file of a
+// normal run is gone again), so that none has to be looked for.
+void print_files_written() {
+    std::string line;
+    for (const std::string& name : committed_outputs())
+        if (file_exists(name)) line += (line.empty() ? "" : ", ") + name;
+    if (line.empty()) return;
+    std::printf("\nFiles written: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int run_driver(int argc, char** argv) {
@@ -151,8 +162,9 @@ int run_driver(int argc, char** argv) {
     // A request no follow-on stage took is no result.
     discard_handed_on();
     // A stage that took its abort path ends the run: no page of its results.
-    if (status != 0) return status;
-    return write_report(options);
+    if (status == 0) status = write_report(options);
+    print_files_written();
+    return status;
 }
 
 int follow_on(const std::string& handoff, StageEntry zuz3, StageEntry dod4) {

@@ -1,5 +1,6 @@
 // The HTML page a run with --html leaves beside its other files: every other
-// file and the console stay as without the option, and the page is a
+// file and the console stay as without the option (but for the page named on
+// the last line), and the page is a
 // well-formed, self-contained document with the run's results.
 #include <gtest/gtest.h>
 
@@ -38,6 +39,12 @@ tarvel_test::RunResult run_example(const TempDir& dir, const std::string& name, 
         dir, args, tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".answers")), 60);
 }
 
+// The console without its last line, which names the files written (the
+// page among them with --html).
+std::string before_files_line(const std::string& output) {
+    return output.substr(0, output.rfind("\nFiles written: "));
+}
+
 }  // namespace
 
 TEST(HtmlPage, ExamplesKeepTheirFilesAndGainAPage) {
@@ -47,7 +54,8 @@ TEST(HtmlPage, ExamplesKeepTheirFilesAndGainAPage) {
         auto b = run_example(with, e.name, {"--html"});
         ASSERT_EQ(a.status, 0) << a.output;
         ASSERT_EQ(b.status, 0) << b.output;
-        EXPECT_EQ(a.output, b.output) << e.name;
+        EXPECT_EQ(before_files_line(a.output), before_files_line(b.output)) << e.name;
+        EXPECT_TRUE(b.output.ends_with(", " + std::string(e.page) + "\n")) << b.output;
         ASSERT_TRUE(b.files.count(e.page)) << e.name;
         const std::string page = b.files[e.page];
         b.files.erase(e.page);
@@ -86,7 +94,9 @@ TEST(HtmlPage, DataFileModeGivesAPageAndTheSameDataFile) {
     }
     EXPECT_EQ(files[0], files[1]);
     EXPECT_EQ(files[0], files[2]);
-    EXPECT_EQ(consoles[0], consoles[1]);
+    EXPECT_EQ(before_files_line(consoles[0]), before_files_line(consoles[1]));
+    EXPECT_TRUE(consoles[0].ends_with("\nFiles written: again.det, sallen_key.dat\n")) << consoles[0];
+    EXPECT_TRUE(consoles[1].ends_with("\nFiles written: again.det, sallen_key.dat, again.html\n")) << consoles[1];
 }
 
 // Pages pass Debian's HTML5 tidy without an error or a warning (the test

@@ -66,7 +66,10 @@ TEST(Rad2Dialogue, NormalRunAfterTheNetlistReader) {
               "\nDeterminant string sorted according to orders of some variable? (y/n) : "
               "\nNumerical evaluation of the results? (y/n) : "
               "\nCheck and solve for second order filter functions? (y/n) : "
-              "\nSolve for a variable or expression? (y/n) : ");
+              "\nSolve for a variable or expression? (y/n) : "
+              // the run's last line: the files it wrote (the matrix file of
+              // a normal run is gone again)
+              "\nFiles written: rc.det, rc.dat\n");
     // The temporary matrix file and the hand-off file are removed.
     EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.cir", "rc.dat", "rc.det"}));
     EXPECT_EQ(r.files["rc.det"], rc_det);
@@ -104,7 +107,10 @@ TEST(Rad2Dialogue, SystemModeAnsweringNoToEverything) {
               "\nDeterminant string sorted according to orders of some variable? (y/n) : "
               "\nNumerical evaluation of the results? (y/n) : "
               "\nCheck and solve for second order filter functions? (y/n) : "
-              "\nSolve for a variable or expression? (y/n) : ");
+              "\nSolve for a variable or expression? (y/n) : "
+              // the run's last line: the files it wrote (the matrix file of
+              // a normal run is gone again)
+              "\nFiles written: rc.det, rc.dat\n");
     // No hand-off file, the matrix file kept, nothing expanded.
     EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.dat", "rc.det", "rc.mtx"}));
     EXPECT_EQ(r.files["rc.det"], rc_det);
