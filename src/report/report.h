@@ -6,10 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "algebra/algebra.h"
 #include "common/stage_tag.h"
 #include "common/values.h"
 
 namespace tarvel {
+
+// The algebra as the filter and error reports form and print it: products
+// over the left operand's terms with no unit copy, zero terms kept through
+// reduce, repeat counts unpadded, expressions printed inline, and the length
+// limit reported as "Out of Memory.". `stage` is named in messages.
+AlgebraContext report_algebra(Stage stage);
 
 // Copies the report file over the request file; failures name `tag`
 // ("copy" in the filter stage, "open_file" in the error stage).
