@@ -34,6 +34,10 @@ struct DeterminantSize {
 // Value of one factor (its sign not applied); may ask the user.
 using FactorValue = std::function<double(std::string_view factor)>;
 
+// The partial products a threshold approximation must look at would not
+// fit the memory budget (a threshold far too small for the circuit).
+struct SearchTooLarge {};
+
 class DeterminantGraph {
 public:
     // Builds the graph of y's expansion (y[row][col] as for fast_determinant).
@@ -63,6 +67,7 @@ public:
     // best-first from the graph, so only those near the kept ones are ever
     // formed. Returns the canonical text; `kept` (if given) receives the
     // kept terms counted with their copies and the kept sum per power of s.
+    // Throws SearchTooLarge when the search would pass the memory budget.
     struct Kept {
         mpz_class terms;
         std::vector<mpf_class> sums;  // index = power of s

@@ -283,7 +283,7 @@ struct Approximation {
                     const double rest = completion(item.level + 1, child, d, k, m, p, want_k);
                     if (rest == none) continue;
                     if (arena.size() >= UINT32_MAX - 1 || arena.size() * sizeof(Item) * 2 > memory_limit)
-                        EngineRun::out_of_memory();
+                        throw SearchTooLarge{};
                     arena.push_back({at, child, e, static_cast<std::uint16_t>(item.level + 1),
                                      static_cast<std::uint16_t>(x), static_cast<std::uint8_t>(d),
                                      static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(m), item.log + ti.log});

@@ -100,6 +100,7 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
             const int k = static_cast<int>(it - names.begin());
             std::string num = state.source.numerator(k);
             result = Rational{std::move(num), state.source.denominator()};
+            state.lone_unknown = !minus;
         } else {
             result = Rational{"+" + part, "+1"};
         }
@@ -170,6 +171,7 @@ std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalSt
             }
         }
     }
+    if (node->parts.size() > 1 || node->negated) state.lone_unknown = false;
     if (result && node->negated) negate(result->num);
     return result;
 }

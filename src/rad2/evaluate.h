@@ -27,6 +27,7 @@ struct EquationSource {
     std::function<bool()> has_denominator;               // slot 0 filled?
     std::function<const std::string&()> denominator;     // slot 0, formed on demand
     std::function<const std::string&(int)> numerator;    // slot k + 1 for unknown k (0-based)
+    bool canonical = false;  // the determinants come from the engine, canonical (not from a data file)
 };
 
 struct EvalState {
@@ -35,6 +36,7 @@ struct EvalState {
     std::string message;  // first failure with a text of its own; the caller empties it
     bool too_long = false;  // a product passed alg.max_length; the rest is skipped
     bool unknown_name = false;  // a leaf named nothing of this circuit
+    bool lone_unknown = false;  // the result is one unknown's determinants as they came
 };
 
 // How a typed leaf is compared with the circuit's symbols: upper case, but

@@ -87,6 +87,19 @@ struct ResultTooLarge {
 // written, the slot left empty) when the result is too large to write.
 const std::string& cramer_det(Rad2& r, int k);
 
+// What the expansion graph gives for a Cramer determinant too large to
+// write, with the run's threshold (values asked for as the flat numbers ask).
+struct GraphAnswer {
+    std::string text;            // the approximated result, canonical
+    std::string kept;            // its terms, counted with their copies
+    std::string products;        // products of the flat sum before cancellation
+    std::vector<double> exact;   // exact coefficient of each power of s
+    std::vector<double> error;   // (kept sum - exact) / exact; NaN where exact is 0
+};
+// Throws ResultTooLarge when the search for the kept terms would pass the
+// memory budget.
+GraphAnswer graph_answer(Rad2& r, int k);
+
 // ---- the order of the run (rad2_main.cpp)
 void run_analysis(Rad2& r);
 

@@ -30,7 +30,9 @@ void form_denominator(Rad2& r) {
         cramer_det(r, -1);
     } catch (const ResultTooLarge& big) {
         // a request needs the whole denominator: the run cannot go on
-        fail("\n\n" + big.message + " (RAD2 : cramer_det)\n");
+        fail("\n\n" + big.message +
+             (r.ctx.error_analysis ? " The error analysis needs it whole." : " The filter functions need it whole.") +
+             " (RAD2 : cramer_det)\n");
     }
     std::fputs("Done\n", stdout);
 }

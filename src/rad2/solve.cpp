@@ -1,8 +1,11 @@
 #include "rad2/solve.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -51,6 +54,7 @@ EquationSource make_source(Rad2& r) {
     src.has_denominator = [&r] { return r.result[0].has_value(); };
     src.denominator = [&r]() -> const std::string& { return cramer_det(r, -1); };
     src.numerator = [&r](int k) -> const std::string& { return cramer_det(r, k); };
+    src.canonical = !r.data_file_mode;
     return src;
 }
 
@@ -110,6 +114,110 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const s
     report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 
+// The console line and the determinant file's reason for a result too
+// large to write; without a threshold it says how to see its terms.
+std::string too_large_reason(const Rad2& r, const std::string& message) {
+    return r.threshold == 0.0 ? message + " Choose a threshold to see its dominant terms." : message;
+}
+
+void refuse_equation(Rad2& r, const std::string& label, const std::string& reason) {
+    if (r.det) {
+        std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
+        std::fprintf(r.det.get(), "\t%s\n", reason.c_str());
+        write_rule(r.det.get());
+    }
+}
+
+// One side of a result too large to write flat: the Cramer determinant it
+// is (k = -1: the circuit determinant) and its sign.
+struct Side {
+    int k;
+    bool negative;
+};
+
+// The equation with every Cramer determinant standing as a symbol of its
+// own ("@D", "@N5"): when it comes out as one determinant over another, the
+// two sides; otherwise nothing. The rational operations treat the symbols
+// as any others, so V5/V1 gives @N5/@N1 just as it gives N5/N1 flat.
+std::optional<std::pair<Side, Side>> as_determinant_ratio(Rad2& r, const EquationSource& src, std::string text) {
+    EquationSource symbolic = src;
+    symbolic.has_denominator = [] { return true; };
+    const std::string denominator = "+@D";
+    std::vector<std::string> numerators;
+    for (std::size_t k = 0; k < src.unknowns.size(); ++k) numerators.push_back("+@N" + std::to_string(k));
+    symbolic.denominator = [&]() -> const std::string& { return denominator; };
+    symbolic.numerator = [&](int k) -> const std::string& { return numerators.at(static_cast<std::size_t>(k)); };
+    EvalState state{r.ctx, symbolic, {}};
+    std::optional<Rational> result = evaluate_equation(text, EvalMode::compute, state);
+    if (!result || !state.message.empty()) return std::nullopt;
+    reduce(r.ctx, result->num);
+    reduce(r.ctx, result->den);
+    auto side = [&](const std::string& expr) -> std::optional<Side> {
+        if (expr.size() < 3 || (expr[0] != '+' && expr[0] != '-') || expr[1] != '@') return std::nullopt;
+        const bool negative = expr[0] == '-';
+        if (expr.substr(2) == "D") return Side{-1, negative};
+        for (std::size_t k = 0; k < numerators.size(); ++k)
+            if (expr.substr(1) == numerators[k].substr(1)) return Side{static_cast<int>(k), negative};
+        return std::nullopt;
+    };
+    const auto num = side(result->num), den = side(result->den);
+    if (!num || !den) return std::nullopt;
+    return std::pair{*num, *den};
+}
+
+// The numbers of a side approximated from the graph: how many terms were
+// kept of how many products, the relative error of the kept terms per
+// power of s, and the exact coefficients in the numeric section's layout.
+void report_graph_numbers(Rad2& r, const GraphAnswer& answer, bool negative) {
+    std::FILE* out = r.det.get();
+    std::fprintf(out, "KEPT %s OF %s PRODUCTS; RELATIVE ERROR OF THE KEPT TERMS:", answer.kept.c_str(),
+                 answer.products.c_str());
+    for (std::size_t p = answer.error.size(); p-- > 0;)
+        if (!std::isnan(answer.error[p])) std::fprintf(out, " %+.3g * s**%d", answer.error[p], static_cast<int>(p));
+    std::fputs("\n\n", out);
+    if (!r.numeric || has_k(answer.text)) return;
+    std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
+    for (std::size_t p = answer.exact.size(); p-- > 0;) {
+        const double c = negative ? -answer.exact[p] : answer.exact[p];
+        if (c != 0) std::fprintf(out, "%c %6g * s**%d ", c < 0 ? '-' : '+', std::fabs(c), static_cast<int>(p));
+    }
+    std::fputc('\n', out);
+    write_rule(out);
+}
+
+// A result whose determinants are too large to write, with a threshold:
+// each side that fits is approximated as always, each that does not comes
+// from the expansion graph, shown with its kept count, its error and the
+// exact numbers. Common factors are not cancelled, so that the numbers are
+// those of the side shown. False when the equation is no ratio of two
+// determinants (the caller refuses it).
+bool answer_from_graph(Rad2& r, const EquationSource& src, const std::string& equation) {
+    const auto ratio = as_determinant_ratio(r, src, equation);
+    if (!ratio) return false;
+    for (const auto& [heading, side] : {std::pair{"Numerator of: ", ratio->first}, std::pair{"Denominator of: ", ratio->second}}) {
+        std::optional<GraphAnswer> answer;
+        std::string text;
+        try {
+            text = cramer_det(r, side.k);
+            reduce(r.ctx, text);
+            approximate_in_place(r.ctx, text, r.threshold, r.values);
+        } catch (const ResultTooLarge&) {
+            answer = graph_answer(r, side.k);
+            text = answer->text;
+        }
+        if (side.negative) negate(text);
+        if (!r.det) continue;
+        if (!answer) {
+            report_part(r, heading, equation, text);
+            continue;
+        }
+        std::fprintf(r.det.get(), "%s%s\n", heading, equation.c_str());
+        report_sorted(r.ctx, r.det.get(), text, r.sort_by_variable, r.sort_variable, nullptr);
+        report_graph_numbers(r, *answer, side.negative);
+    }
+    return true;
+}
+
 void process_equation(Rad2& r, EquationSource& src, const std::string& equation) {
     std::printf("\nProcessing: %s...", equation.c_str());
     std::fflush(stdout);
@@ -121,14 +229,23 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     try {
         result = evaluate_equation(text, EvalMode::compute, state);
     } catch (const ResultTooLarge& big) {
-        // the run goes on with the next equation; nothing of this one is written
-        step.finish();
-        if (r.det) {
-            std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
-            std::fprintf(r.det.get(), "\t%s\n", big.message.c_str());
-            write_rule(r.det.get());
+        // the run goes on with the next equation; what cannot be written is not
+        std::string reason = too_large_reason(r, big.message);
+        try {
+            if (r.threshold != 0.0) {
+                if (answer_from_graph(r, src, equation)) {
+                    step.finish();
+                    std::printf("%s\nDone\n", big.message.c_str());
+                    return;
+                }
+                reason += " Only an unknown or a ratio of two unknowns is approximated without its whole text.";
+            }
+        } catch (const ResultTooLarge& bigger) {
+            reason = bigger.message;
         }
-        std::printf("%s\n", big.message.c_str());
+        step.finish();
+        refuse_equation(r, label, reason);
+        std::printf("%s\n", reason.c_str());
         return;
     }
     if (!result) {
@@ -149,10 +266,12 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     // Products and sums of the rational operations may come back unreduced;
     // the canonical text is what the request records and the approximation
-    // must see, so that terms that cancel never get judged one by one. A
-    // result already canonical (an unknown alone) is only recognised.
-    reduce(r.ctx, result->num);
-    reduce(r.ctx, result->den);
+    // must see, so that terms that cancel never get judged one by one. An
+    // unknown alone, as the engine gave it, is canonical already.
+    if (!(state.lone_unknown && src.canonical)) {
+        reduce(r.ctx, result->num);
+        reduce(r.ctx, result->den);
+    }
     write_request_records(r, label, *result);
     NotedFunction* noted = nullptr;
     if (run_notes().wanted) {
@@ -192,8 +311,11 @@ void solve_dialogue(Rad2& r) {
             step.finish();
             std::printf("Done\n");
         } catch (const ResultTooLarge& big) {
+            // a filter request needs the whole denominator: nothing of it is written
+            if (r.request_pending())
+                fail("\n\n" + big.message + " The filter functions need it whole. (RAD2 : cramer_det)\n");
             step.finish();
-            std::printf("%s\n", big.message.c_str());
+            std::printf("%s\n", too_large_reason(r, big.message).c_str());
         }
     }
     for (const auto& equation : equations) process_equation(r, src, equation);

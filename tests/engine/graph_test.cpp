@@ -8,8 +8,12 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "algebra/algebra.h"
@@ -279,54 +283,102 @@ TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
     }
 }
 
-// A 741-class op amp: 3.1e15 products. The run says so at once, goes on
-// with the next equation and leaves no half-written result.
+// A 741-class op amp (21 transistors with QL models, open loop): 3.1e15
+// products in its denominator.
+const char* const opamp741 =
+    "UA741-LIKE OP AMP (QL MODELS)\n"
+    "V1 1 0 AC 1\n"
+    "RS2 2 0 1K\n"
+    "QL1 3 1 4\n"
+    "QL2 3 2 5\n"
+    "QL3 7 6 4\n"
+    "QL4 8 6 5\n"
+    "QL5 7 9 10\n"
+    "QL6 8 9 11\n"
+    "QL7 0 7 9\n"
+    "QL8 3 3 0\n"
+    "QL9 6 3 0\n"
+    "QL10 6 12 13\n"
+    "QL11 12 12 0\n"
+    "QL12 14 14 0\n"
+    "QL13A 16 14 0\n"
+    "QL13B 15 14 0\n"
+    "QL14 0 16 21\n"
+    "QL16 0 8 17\n"
+    "QL17 15 17 18\n"
+    "QL18 16 19 20\n"
+    "QL19 16 16 19\n"
+    "QL20 0 20 22\n"
+    "QL23 0 15 20\n"
+    "R1 10 0 1K\n"
+    "R2 11 0 1K\n"
+    "R3 9 0 50K\n"
+    "R4 13 0 5K\n"
+    "R5 14 12 39K\n"
+    "R6 21 23 27\n"
+    "R7 22 23 22\n"
+    "R8 18 0 100\n"
+    "R9 17 0 50K\n"
+    "R10 19 20 40K\n"
+    "RL 23 0 2K\n"
+    "CC 8 15 30P\n"
+    ".END\n";
+
+// The same op amp with each transistor QLx c b e written as its model's
+// elements with values (RPIx b e, Gx c e b e, ROx c e: the symbols GPIx,
+// GMx, GOx of the same matrix), at the textbook bias currents: gm = IC/VT,
+// rpi = beta/gm (npn 200, pnp 50), ro = VA/IC (npn 125 V, pnp 50 V).
+std::string opamp741_with_values() {
+    struct Bias {
+        const char* name;
+        double ic;
+        bool npn;
+    };
+    static const Bias bias[] = {{"1", 9.5e-6, true},    {"2", 9.5e-6, true},    {"3", 9.5e-6, false},
+                                {"4", 9.5e-6, false},   {"5", 9.5e-6, true},    {"6", 9.5e-6, true},
+                                {"7", 10.5e-6, true},   {"8", 19e-6, false},    {"9", 19e-6, false},
+                                {"10", 19e-6, true},    {"11", 730e-6, true},   {"12", 730e-6, false},
+                                {"13A", 180e-6, false}, {"13B", 550e-6, false}, {"14", 154e-6, true},
+                                {"16", 16.2e-6, true},  {"17", 550e-6, true},   {"18", 165e-6, true},
+                                {"19", 15.8e-6, true},  {"20", 154e-6, false},  {"23", 180e-6, false}};
+    std::string out;
+    std::size_t pos = 0;
+    const std::string text = opamp741;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos) + 1;
+        const std::string line = text.substr(pos, end - pos);
+        pos = end;
+        if (line.rfind("QL", 0) != 0) {
+            out += line;
+            continue;
+        }
+        char name[8];
+        int c = 0, b = 0, e = 0;
+        if (std::sscanf(line.c_str(), "QL%7s %d %d %d", name, &c, &b, &e) != 4) return {};
+        for (const Bias& q : bias) {
+            if (std::string(q.name) != name) continue;
+            const double gm = q.ic / 25.85e-3;
+            char element[160];
+            std::snprintf(element, sizeof element, "RPI%s %d %d %.4g\nG%s %d %d %d %d %.4g\nRO%s %d %d %.4g\n", name, b,
+                          e, (q.npn ? 200 : 50) / gm, name, c, e, b, e, gm, name, c, e, (q.npn ? 125 : 50) / q.ic);
+            out += element;
+        }
+    }
+    return out;
+}
+
+// Without a threshold the run says how large the result is, at once, goes
+// on with the next equation and leaves no half-written result; a filter
+// request, which needs the whole denominator, is refused.
 TEST(DeterminantGraph, TooLargeResultIsSizedAndTheRunGoesOn) {
-    const char* const opamp741 =
-        "UA741-LIKE OP AMP (QL MODELS)\n"
-        "V1 1 0 AC 1\n"
-        "RS2 2 0 1K\n"
-        "QL1 3 1 4\n"
-        "QL2 3 2 5\n"
-        "QL3 7 6 4\n"
-        "QL4 8 6 5\n"
-        "QL5 7 9 10\n"
-        "QL6 8 9 11\n"
-        "QL7 0 7 9\n"
-        "QL8 3 3 0\n"
-        "QL9 6 3 0\n"
-        "QL10 6 12 13\n"
-        "QL11 12 12 0\n"
-        "QL12 14 14 0\n"
-        "QL13A 16 14 0\n"
-        "QL13B 15 14 0\n"
-        "QL14 0 16 21\n"
-        "QL16 0 8 17\n"
-        "QL17 15 17 18\n"
-        "QL18 16 19 20\n"
-        "QL19 16 16 19\n"
-        "QL20 0 20 22\n"
-        "QL23 0 15 20\n"
-        "R1 10 0 1K\n"
-        "R2 11 0 1K\n"
-        "R3 9 0 50K\n"
-        "R4 13 0 5K\n"
-        "R5 14 12 39K\n"
-        "R6 21 23 27\n"
-        "R7 22 23 22\n"
-        "R8 18 0 100\n"
-        "R9 17 0 50K\n"
-        "R10 19 20 40K\n"
-        "RL 23 0 2K\n"
-        "CC 8 15 30P\n"
-        ".END\n";
     tarvel_test::TempDir dir;
     dir.write("op.cir", opamp741);
     // no sort variable, no numbers, no filter request; V5, then V5/V1 as well
     const auto r = tarvel_test::run_tarvel(dir, {}, "op\n\nn\nn\nn\ny\nV5\ny\nV5/V1\nn\n", 60);
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string line =
-        "The denominator has 3.1e+15 products (about 3e+17 characters); too large to write.\n";
+        "The denominator has 3.1e+15 products (about 3e+17 characters); too large to write. Choose a threshold to "
+        "see its dominant terms.\n";
     EXPECT_NE(r.output.find("Processing: Denominator..." + line), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Processing: V5/V1..."), std::string::npos) << r.output;
     const std::string det = dir.read("op.det");
@@ -336,4 +388,142 @@ TEST(DeterminantGraph, TooLargeResultIsSizedAndTheRunGoesOn) {
             << det;
     // the data file holds the matrix and no determinant record
     EXPECT_EQ(dir.read("op.dat").find("\n-1 "), std::string::npos);
+
+    // with a filter request, before and after the solve dialogue
+    for (const char* answers : {"op\n\nn\nn\ny\n\ny\nV5\nn\n", "op\n\nn\nn\ny\n\nn\n"}) {
+        tarvel_test::TempDir fdir;
+        fdir.write("op.cir", opamp741);
+        const auto f = tarvel_test::run_tarvel(fdir, {}, answers, 60);
+        EXPECT_EQ(f.status, 1) << f.output;
+        EXPECT_NE(f.output.find("\n\nThe denominator has 3.1e+15 products (about 3e+17 characters); too large to "
+                                "write. The filter functions need it whole. (RAD2 : cramer_det)\n"),
+                  std::string::npos)
+            << f.output;
+        const auto left = fdir.files();
+        EXPECT_EQ(left.count("op.fun"), 0u) << answers;
+        EXPECT_EQ(left.count("op.det"), 0u) << answers;
+    }
+}
+
+namespace {
+
+// The terms of each power of s listed under `heading` in a determinant
+// file, joined again (a long term may go on over lines).
+std::map<int, std::vector<std::string>> listed_terms(const std::string& det, const std::string& heading) {
+    std::map<int, std::vector<std::string>> out;
+    std::size_t at = det.find(heading);
+    if (at == std::string::npos) return out;
+    const std::size_t end = det.find("\n*****", at);
+    int power = -1;
+    std::string joined;
+    auto flush = [&] {
+        std::size_t i = 0;
+        while (i < joined.size()) {
+            std::size_t j = joined.find_first_of("+-", i + 1);
+            if (j == std::string::npos) j = joined.size();
+            out[power].push_back(joined.substr(i, j - i));
+            i = j;
+        }
+        joined.clear();
+    };
+    std::istringstream lines(det.substr(at, end - at));
+    std::string line;
+    while (std::getline(lines, line)) {
+        int p = 0;
+        if (std::sscanf(line.c_str(), "s**%d terms:", &p) == 1) {
+            flush();
+            power = p;
+        } else if (power >= 0) {
+            for (char ch : line)
+                if (ch != ' ') joined += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
+}  // namespace
+
+// With a threshold, V(out)/V(in) of the op amp: both sides approximated
+// from the graph, each with its kept count, its relative error and its
+// exact numbers. The numbers are held to a numeric determinant of the
+// matrix; the error to the listed terms' values against those numbers.
+TEST(DeterminantGraph, SlowOpAmpDominantTermsWithAThreshold) {
+    tarvel_test::TempDir dir;
+    dir.write("op.cir", opamp741_with_values());
+    const auto r = tarvel_test::run_tarvel(dir, {}, "op\n\nn\ny\ny\n0.1\nn\ny\nV23/V1\ny\nV23-V1\nn\n", 300);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Processing: V23/V1...\nProcessing: Denominator...The denominator has 3.1e+15 products "
+                            "(about 3e+17 characters); too large to write.\nDone\n"),
+              std::string::npos)
+        << r.output;
+    const std::string det = dir.read("op.det");
+    // a sum of two results has no determinant of its own to approximate
+    EXPECT_NE(det.find("THE ANSWER OF V23-V1 CANNOT BE OBTAINED DUE TO :\n\tThe denominator has 3.1e+15 products "
+                       "(about 3e+17 characters); too large to write. Only an unknown or a ratio of two unknowns is "
+                       "approximated without its whole text.\n"),
+              std::string::npos)
+        << det;
+    const auto c = tarvel_test::load_circuit(opamp741_with_values());
+    tarvel::ValueTable table = c.values;
+    // numerator: column 23 replaced by the sources; denominator: column 1
+    for (const auto& [heading, column] : {std::pair{std::string("Numerator of: V23/V1"), 23},
+                                          std::pair{std::string("Denominator of: V23/V1"), 1}}) {
+        SCOPED_TRACE(heading);
+        SymMatrix y = c.y;
+        for (std::size_t row = 0; row < y.size(); ++row) y[row][column - 1] = c.source[row];
+        // the polynomial is of first order: its value at 0 and its slope
+        const long double c0 = numeric_det(y, table, 0).real();
+        const long double c1 = (numeric_det(y, table, 10.0L).real() - numeric_det(y, table, -10.0L).real()) / 20;
+        const std::size_t at = det.find(heading);
+        ASSERT_NE(at, std::string::npos) << det;
+        const std::string numeric_heading = "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n";
+        const std::size_t numbers = det.find(numeric_heading, at);
+        ASSERT_NE(numbers, std::string::npos);
+        double n1 = 0, n0 = 0;
+        char sign1 = 0, sign0 = 0;
+        ASSERT_EQ(std::sscanf(det.c_str() + numbers + numeric_heading.size(), "%c %lf * s**1 %c %lf * s**0", &sign1,
+                              &n1, &sign0, &n0),
+                  4)
+            << det.substr(numbers, 120);
+        if (sign1 == '-') n1 = -n1;
+        if (sign0 == '-') n0 = -n0;
+        EXPECT_NEAR(n0 / static_cast<double>(c0), 1.0, 1e-5);
+        EXPECT_NEAR(n1 / static_cast<double>(c1), 1.0, 1e-5);
+        // the kept terms: their count and, against the numbers, their error
+        const auto terms = listed_terms(det, heading);
+        ASSERT_EQ(terms.size(), 2u);
+        std::size_t count = 0;
+        double sum[2] = {0, 0};
+        for (const auto& [power, list] : terms) {
+            count += list.size();
+            for (const auto& term : list) {
+                double v = term[0] == '-' ? -1 : 1;
+                std::size_t f = 1;
+                while (f < term.size()) {
+                    std::size_t star = term.find('*', f);
+                    if (star == std::string::npos) star = term.size();
+                    v *= value_of(table, term.substr(f, star - f));
+                    f = star + 1;
+                }
+                sum[power] += v;
+            }
+        }
+        const std::size_t kept = det.find("KEPT ", at);
+        ASSERT_NE(kept, std::string::npos);
+        unsigned long kept_terms = 0;
+        double e1 = 0, e0 = 0;
+        char products[32] = {};
+        ASSERT_EQ(std::sscanf(det.c_str() + kept,
+                              "KEPT %lu OF %31s PRODUCTS; RELATIVE ERROR OF THE KEPT TERMS: %lf * s**1 %lf * s**0",
+                              &kept_terms, products, &e1, &e0),
+                  4)
+            << det.substr(kept, 200);
+        EXPECT_EQ(kept_terms, count);
+        EXPECT_NEAR(e1, (sum[1] - c1) / c1, 1e-3);
+        EXPECT_NEAR(e0, (sum[0] - c0) / c0, 1e-3);
+        // at t = 0.1 at least the largest term of each power is kept, and not all
+        EXPECT_GT(e0, -1.0);
+        EXPECT_LT(kept_terms, 1000u);
+    }
 }
