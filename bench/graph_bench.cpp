@@ -105,7 +105,14 @@ void approximations(const tarvel::DeterminantGraph& g, const std::vector<double>
     for (double t : thresholds) {
         const Clock c;
         tarvel::DeterminantGraph::Kept kept;
-        const std::string approx = g.approximate(t, value, &kept);
+        std::string approx;
+        try {
+            approx = g.approximate(t, value, &kept);
+        } catch (const tarvel::SearchTooLarge&) {
+            std::printf("    threshold %g: %s; the terms to look at pass the memory budget (peak %ld MB)\n", t,
+                        c.lap().c_str(), peak_mb());
+            continue;
+        }
         std::printf("    threshold %g: %s; %s of %s products kept, %zu characters\n", t, c.lap().c_str(),
                     kept.terms.get_str().c_str(), tarvel::rough_count(size.products).c_str(), approx.size());
         for (std::size_t d = 0; d < exact.size(); ++d) {

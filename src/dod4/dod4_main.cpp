@@ -4,6 +4,7 @@
 
 #include "common/fatal.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "dod4/dod4.h"
@@ -45,7 +46,9 @@ int dod4_main(int argc, char** argv) {
     abort_register(dod4::AbortSlot::handoff, d.handoff_name);
     bool early_end = false;
     const int status = guard_stage(Stage::dod4, [&] {
+        ProgressStep step;
         early_end = dod4::analyse_errors(d) == dod4::Outcome::not_second_order;
+        step.finish();
         dod4::finish(d);
     });
     // Not second order: the report is in place, but the run ends as failed.

@@ -1,24 +1,25 @@
 // The threshold approximation read from the expansion graph.
 //
-// Per group (a power of s, with or without a k factor) the products come
-// in decreasing magnitude from a best-first search: a partial path from the
-// empty minor is ranked by its magnitude times the largest completion the
-// graph allows for the group (found once by dynamic programming from the
-// whole determinant backwards), so complete paths leave the queue largest
-// first. Equal products meet in a table; a product is final once the queue
-// holds nothing as large. The search stops when what is left is below t
-// times the group's largest surviving term; the kept terms are judged by
-// the same double values and written in the same order as the flat rule.
+// The expansion runs level by level as the flat one does (equal products
+// of a minor combined, so what cancels inside a minor is gone), but a term
+// of a minor is dropped at once when its magnitude times the largest
+// completion the graph allows (found once by dynamic programming from the
+// whole determinant backwards) stays below the cut of every group (a power
+// of s, with or without a k factor) it could end in. Every product at or
+// above its group's cut then comes out with its exact coefficient. The
+// cuts start from the groups' exact sums and are lowered until each lies
+// below t times its group's largest surviving term; the kept terms are
+// judged by the same double values and written in the same order as the
+// flat rule.
 //
-// A group whose products all cancel has no largest term, and its search
-// would run through every product; such groups are found first by
-// evaluating the graph at random values of the factors modulo a prime (a
-// polynomial that is not zero is almost never zero there) and skipped.
+// A group whose products all cancel has no largest term, and its cut
+// would be lowered to the end; such groups are found first by evaluating
+// the graph at random values of the factors modulo a prime (a polynomial
+// that is not zero is almost never zero there) and skipped.
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <queue>
 
 #include "engine/graph.h"
 #include "engine/graph_data.h"
@@ -42,16 +43,6 @@ struct TermInfo {
     std::uint8_t marks = 0;
 };
 
-struct Item {
-    std::uint32_t parent;  // arena index, UINT32_MAX at the root
-    std::uint32_t node;    // minor at level `level`
-    std::uint32_t edge;    // edge of `level` taken into `node`
-    std::uint16_t level;
-    std::uint16_t term;    // term of that edge's entry
-    std::uint8_t d, k, marks;
-    double log;
-};
-
 struct Monomial {
     std::vector<std::uint32_t> ids;
     __int128 coef = 0;
@@ -62,6 +53,8 @@ struct Approximation {
     const GraphData& g;
     const FactorTable& ft;
     std::vector<double> factor_value;  // as term values take them
+    std::vector<double> factor_log;    // log2 of their magnitudes
+    std::vector<unsigned> factor_s;    // powers of s
     std::vector<std::vector<std::vector<TermInfo>>> info;  // [row][col][term]
     // out[j][node]: (minor at level j + 1, its edge) for each way up
     std::vector<std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>> out;
@@ -78,8 +71,8 @@ struct Approximation {
         : g(graph), ft(graph.run.factors), memory_limit(limit) {
         const std::size_t n = g.run.n;
         factor_value.resize(ft.names.size());
-        std::vector<double> factor_log(ft.names.size());
-        std::vector<unsigned> factor_s(ft.names.size());
+        factor_log.resize(ft.names.size());
+        factor_s.resize(ft.names.size());
         for (std::size_t i = 0; i < ft.names.size(); ++i) {
             const std::string& name = ft.names[i];
             // term values leave out unit and gain-bandwidth factors
@@ -223,85 +216,246 @@ struct Approximation {
         return std::fabs(v);
     }
 
-    // The surviving products of group (p, want_k) down to the threshold.
-    void group(unsigned p, unsigned want_k, double t, std::vector<Monomial>& kept) {
+
+    // log2 of the magnitude of every group's sum (index 2 * p + k) at the
+    // values the terms take, none for a zero sum; with 4096 bits nothing
+    // is lost to cancellation.
+    std::vector<double> group_sum_logs() const {
+        constexpr unsigned bits = 4096;
+        const std::size_t states = state(top + 1, 0, 0);
+        using States = std::vector<mpf_class>;
+        std::vector<States> level(1, States(states, mpf_class(0, bits)));
+        level[0][state(0, 0, 0)] = 1;
+        mpf_class product(0, bits), v(0, bits);
+        for (std::size_t j = 1; j < g.levels.size(); ++j) {
+            const GraphData::Level& L = g.levels[j];
+            const std::size_t col = g.column(j);
+            std::vector<States> next(L.rows.size(), States(states, mpf_class(0, bits)));
+            for (std::size_t t = 0; t < next.size(); ++t)
+                for (std::uint32_t e = L.edge_start[t]; e < L.edge_start[t + 1]; ++e) {
+                    const auto& edge = L.edges[e];
+                    const auto& terms = g.run.entries[edge.row][col].terms;
+                    for (std::size_t i = 0; i < terms.size(); ++i) {
+                        const TermInfo& ti = info[edge.row][col][i];
+                        v = static_cast<double>(terms[i].coef * edge.sign);
+                        for (auto id : terms[i].ids) v *= factor_value[id];
+                        for (unsigned d = 0; d + ti.s <= top; ++d)
+                            for (unsigned k = 0; k < 2; ++k)
+                                for (unsigned m = 0; m < 4; ++m) {
+                                    const mpf_class& f = level[edge.from][state(d, k, m)];
+                                    if ((m & ti.marks) || f == 0) continue;
+                                    mpf_mul(product.get_mpf_t(), f.get_mpf_t(), v.get_mpf_t());
+                                    mpf_class& to = next[t][state(d + ti.s, k | ti.k, m | ti.marks)];
+                                    mpf_add(to.get_mpf_t(), to.get_mpf_t(), product.get_mpf_t());
+                                }
+                    }
+                }
+            level = std::move(next);
+        }
+        std::vector<double> out(2 * (top + 1), none);
+        if (level.size() != 1) return out;
+        for (unsigned d = 0; d <= top; ++d)
+            for (unsigned k = 0; k < 2; ++k) {
+                mpf_class sum(0, bits);
+                for (unsigned m = 0; m < 4; ++m) sum += level[0][state(d, k, m)];
+                if (sum == 0) continue;
+                long exp = 0;
+                const double mantissa = mpf_get_d_2exp(&exp, sum.get_mpf_t());
+                out[2 * d + k] = std::log2(std::fabs(mantissa)) + static_cast<double>(exp);
+            }
+        return out;
+    }
+
+    // The terms of the minors of one level, kept as the flat expansion keeps
+    // them (equal products combined, marks apart), but only those that can
+    // still reach some group's cut.
+    struct Minors {
+        std::vector<std::uint32_t> pool;         // ids of every term
+        std::vector<std::size_t> start{0};       // term i: pool[start[i] .. start[i + 1])
+        std::vector<__int128> coef;
+        std::vector<std::uint8_t> marks, d, k;
+        std::vector<double> log;                 // log2 of the term's magnitude, without its coefficient
+        std::vector<std::size_t> minor_start{0}; // minor t: terms [minor_start[t], minor_start[t + 1])
+        std::size_t bytes() const {
+            return pool.size() * sizeof(std::uint32_t) + coef.size() * (sizeof(__int128) + 3 + sizeof(double) +
+                                                                         2 * sizeof(std::size_t));
+        }
+    };
+
+    // The expansion level by level with every term dropped that cannot reach
+    // the cut of any group (cut[2 * p + k], log2; none for no group): its
+    // magnitude times the largest completion the graph allows stays below.
+    // Every product at or above its group's cut comes out with its exact
+    // coefficient, since all the terms it is formed from are kept; products
+    // below may have lost some of theirs.
+    Minors pruned_expansion(const std::vector<double>& cut) const {
         const std::size_t n = g.run.n;
-        std::vector<Item> arena;
-        using Entry = std::pair<double, std::uint32_t>;
-        std::priority_queue<Entry> queue;
-        if (vanishes[2 * p + want_k]) return;
-        const double root = completion(0, 0, 0, 0, 0, p, want_k);
-        if (root == none) return;
-        arena.push_back({UINT32_MAX, 0, 0, 0, 0, 0, 0, 0, 0.0});
-        queue.push({root, 0});
-        std::vector<Monomial> found;
-        std::map<std::vector<std::uint32_t>, std::size_t> index;
-        std::size_t settled = 0;
-        double cut = std::numeric_limits<double>::infinity();  // unknown until the largest term is final
-        bool have_largest = false;
+        const std::size_t states = state(top + 1, 0, 0);
+        Minors level;
+        level.start.push_back(0);
+        level.coef.push_back(1);
+        level.marks.push_back(0);
+        level.d.push_back(0);
+        level.k.push_back(0);
+        level.log.push_back(0);
+        level.minor_start.push_back(1);
         std::vector<std::uint32_t> ids;
-        while (!queue.empty()) {
-            const double frontier = queue.top().first;
-            // products whose every path has left the queue are final
-            while (!have_largest && settled < found.size() && found[settled].log > frontier + slack) {
-                if (found[settled].coef != 0) {
-                    have_largest = true;
-                    const double limit = t * term_value(found[settled].ids);
-                    cut = limit > 0 ? std::log2(limit) - slack : none;
+        std::vector<std::uint32_t> table;  // open addressing over the terms of one minor: index + 1
+        for (std::size_t j = 1; j <= n; ++j) {
+            const GraphData::Level& L = g.levels[j];
+            const std::size_t col = g.column(j);
+            // reach[node][state]: how far above its cut a term in this state may end, at best
+            std::vector<std::vector<double>> reach(L.rows.size(), std::vector<double>(states, none));
+            for (std::size_t node = 0; node < reach.size(); ++node)
+                for (unsigned dd = 0; dd <= top; ++dd)
+                    for (unsigned kk = 0; kk < 2; ++kk)
+                        for (unsigned mm = 0; mm < 4; ++mm) {
+                            double r = none;
+                            for (unsigned p = dd; p <= top; ++p)
+                                for (unsigned want = 0; want < 2; ++want)
+                                    if (cut[2 * p + want] != none)
+                                        r = std::max(r, completion(j, static_cast<std::uint32_t>(node), dd, kk, mm, p, want) -
+                                                            cut[2 * p + want]);
+                            reach[node][state(dd, kk, mm)] = r;
+                        }
+            Minors next;
+            for (std::size_t t = 0; t < L.rows.size(); ++t) {
+                const std::size_t first = next.coef.size();
+                table.assign(64, 0);
+                std::size_t used = 0;
+                for (std::uint32_t e = L.edge_start[t]; e < L.edge_start[t + 1]; ++e) {
+                    const auto& edge = L.edges[e];
+                    const auto& terms = g.run.entries[edge.row][col].terms;
+                    for (std::size_t i = 0; i < terms.size(); ++i) {
+                        const EntryTerm& et = terms[i];
+                        const TermInfo& ti = info[edge.row][col][i];
+                        double term_log = 0;
+                        for (auto id : et.ids) term_log += factor_log[id];
+                        for (std::size_t x = level.minor_start[edge.from]; x < level.minor_start[edge.from + 1]; ++x) {
+                            if (level.marks[x] & ti.marks) continue;
+                            const unsigned nd = level.d[x] + ti.s;
+                            if (nd > top) continue;
+                            const unsigned nk = level.k[x] | ti.k, nm = level.marks[x] | ti.marks;
+                            const double nlog = level.log[x] + term_log;
+                            const double r = reach[t][state(nd, nk, nm)];
+                            if (r == none || nlog + r < -slack) continue;
+                            ids.assign(level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x]),
+                                       level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x + 1]));
+                            const std::size_t mid = ids.size();
+                            ids.insert(ids.end(), et.ids.begin(), et.ids.end());
+                            std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(mid), ids.end());
+                            const __int128 c = level.coef[x] * et.coef * edge.sign;
+                            std::uint64_t h = mix64(nm + 1);
+                            for (auto id : ids) h += ft.random[id];
+                            std::size_t slot = mix64(h) & (table.size() - 1);
+                            bool merged = false;
+                            while (table[slot] != 0) {
+                                const std::size_t y = table[slot] - 1;
+                                if (next.marks[y] == nm && next.start[y + 1] - next.start[y] == ids.size() &&
+                                    std::equal(ids.begin(), ids.end(), next.pool.begin() + static_cast<std::ptrdiff_t>(next.start[y]))) {
+                                    next.coef[y] += c;
+                                    merged = true;
+                                    break;
+                                }
+                                slot = (slot + 1) & (table.size() - 1);
+                            }
+                            if (merged) continue;
+                            next.pool.insert(next.pool.end(), ids.begin(), ids.end());
+                            next.start.push_back(next.pool.size());
+                            next.coef.push_back(c);
+                            next.marks.push_back(static_cast<std::uint8_t>(nm));
+                            next.d.push_back(static_cast<std::uint8_t>(nd));
+                            next.k.push_back(static_cast<std::uint8_t>(nk));
+                            next.log.push_back(nlog);
+                            table[slot] = static_cast<std::uint32_t>(next.coef.size());
+                            if (++used * 2 > table.size()) {
+                                // rebuild the table twice as large
+                                table.assign(table.size() * 2, 0);
+                                for (std::size_t y = first; y < next.coef.size(); ++y) {
+                                    std::uint64_t hy = mix64(next.marks[y] + 1);
+                                    for (std::size_t q = next.start[y]; q < next.start[y + 1]; ++q) hy += ft.random[next.pool[q]];
+                                    std::size_t sy = mix64(hy) & (table.size() - 1);
+                                    while (table[sy] != 0) sy = (sy + 1) & (table.size() - 1);
+                                    table[sy] = static_cast<std::uint32_t>(y + 1);
+                                }
+                            }
+                            if ((next.coef.size() & 0xfff) == 0 && next.bytes() + level.bytes() > memory_limit)
+                                throw SearchTooLarge{};
+                        }
+                    }
                 }
-                ++settled;
+                next.minor_start.push_back(next.coef.size());
             }
-            if (have_largest && frontier < cut) break;
-            const std::uint32_t at = queue.top().second;
-            queue.pop();
-            const Item item = arena[at];
-            if (item.level == n) {
-                ids.clear();
-                __int128 coef = 1;
-                for (std::uint32_t x = at; arena[x].parent != UINT32_MAX; x = arena[x].parent) {
-                    const Item& step = arena[x];
-                    const auto& edge = g.levels[step.level].edges[step.edge];
-                    const EntryTerm& et = g.run.entries[edge.row][g.column(step.level)].terms[step.term];
-                    ids.insert(ids.end(), et.ids.begin(), et.ids.end());
-                    coef *= et.coef * edge.sign;
-                }
-                std::sort(ids.begin(), ids.end());
-                if (is_zero_term(ft, ids)) continue;
-                auto [it, fresh] = index.try_emplace(ids, found.size());
-                if (fresh) found.push_back({ids, 0, item.log});
-                found[it->second].coef += coef;
-                continue;
-            }
-            const std::size_t col = g.column(item.level + 1);
-            for (auto [child, e] : out[item.level][item.node]) {
-                const auto& edge = g.levels[item.level + 1].edges[e];
-                const auto& terms = info[edge.row][col];
-                for (std::size_t x = 0; x < terms.size(); ++x) {
-                    const TermInfo& ti = terms[x];
-                    if (ti.marks & item.marks) continue;
-                    const unsigned d = item.d + ti.s, k = item.k | ti.k, m = item.marks | ti.marks;
-                    const double rest = completion(item.level + 1, child, d, k, m, p, want_k);
-                    if (rest == none) continue;
-                    if (arena.size() >= UINT32_MAX - 1 || arena.size() * sizeof(Item) * 2 > memory_limit)
-                        throw SearchTooLarge{};
-                    arena.push_back({at, child, e, static_cast<std::uint16_t>(item.level + 1),
-                                     static_cast<std::uint16_t>(x), static_cast<std::uint8_t>(d),
-                                     static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(m), item.log + ti.log});
-                    queue.push({item.log + ti.log + rest, static_cast<std::uint32_t>(arena.size() - 1)});
-                }
+            level = std::move(next);
+        }
+        return level;
+    }
+
+    // The kept terms of every group by the flat rule, from a pruned
+    // expansion whose cuts are lowered until each group's cut lies below t
+    // times its largest surviving term. The first cut comes from the
+    // group's exact sum: its largest term is at least the sum over the
+    // number of products, and seldom far below the sum itself.
+    std::vector<Monomial> kept_terms(double t, double log_products) {
+        const std::vector<double> sums = group_sum_logs();
+        const double log_t = std::log2(t);
+        std::vector<double> cut(sums.size(), none), floor(sums.size(), none);
+        for (std::size_t grp = 0; grp < sums.size(); ++grp) {
+            if (vanishes[grp]) continue;
+            if (sums[grp] != none) {
+                cut[grp] = sums[grp] + log_t - 4;
+                floor[grp] = sums[grp] - log_products + log_t - 1;
+            } else {
+                // products that do not all cancel but sum to zero at these values
+                cut[grp] = best[0][0].empty() ? none : completion(0, 0, 0, 0, 0, static_cast<unsigned>(grp / 2), grp % 2) + log_t;
             }
         }
-        // the flat rule: the largest surviving value, and every term not below t times it
-        double largest = 0;
-        bool any = false;
-        for (const Monomial& mono : found)
-            if (mono.coef != 0) {
-                largest = any ? std::max(largest, term_value(mono.ids)) : term_value(mono.ids);
-                any = true;
+        for (;;) {
+            const Minors whole = pruned_expansion(cut);
+            // the surviving products at or above their cut, by group
+            std::vector<std::vector<Monomial>> found(cut.size());
+            std::map<std::vector<std::uint32_t>, std::size_t> index;
+            for (std::size_t x = 0; x < whole.coef.size(); ++x) {
+                const std::size_t grp = 2 * whole.d[x] + whole.k[x];
+                if (cut[grp] == none || whole.log[x] < cut[grp] - slack) continue;
+                std::vector<std::uint32_t> ids(whole.pool.begin() + static_cast<std::ptrdiff_t>(whole.start[x]),
+                                               whole.pool.begin() + static_cast<std::ptrdiff_t>(whole.start[x + 1]));
+                if (is_zero_term(ft, ids)) continue;
+                // marks apart only while they matter
+                auto [it, fresh] = index.try_emplace(ids, found[grp].size());
+                if (fresh) found[grp].push_back({ids, 0, whole.log[x]});
+                found[grp][it->second].coef += whole.coef[x];
             }
-        const double limit = t * largest;
-        for (Monomial& mono : found)
-            if (mono.coef != 0 && !(term_value(mono.ids) < limit)) kept.push_back(std::move(mono));
+            bool again = false;
+            std::vector<Monomial> kept;
+            for (std::size_t grp = 0; grp < cut.size(); ++grp) {
+                if (cut[grp] == none) continue;
+                double largest = 0;
+                bool any = false;
+                for (const Monomial& mono : found[grp])
+                    if (mono.coef != 0) {
+                        largest = any ? std::max(largest, term_value(mono.ids)) : term_value(mono.ids);
+                        any = true;
+                    }
+                if (!any) {
+                    // nothing at or above the cut survives: look lower
+                    if (floor[grp] != none && cut[grp] <= floor[grp]) continue;
+                    cut[grp] = floor[grp] != none ? std::max(cut[grp] - 4, floor[grp]) : cut[grp] - 4;
+                    again = true;
+                    continue;
+                }
+                const double limit = t * largest;
+                const double need = limit > 0 ? std::log2(limit) - slack : none;
+                if (need < cut[grp]) {
+                    cut[grp] = need;
+                    again = true;
+                    continue;
+                }
+                for (Monomial& mono : found[grp])
+                    if (mono.coef != 0 && !(term_value(mono.ids) < limit)) kept.push_back(std::move(mono));
+            }
+            if (!again) return kept;
+        }
     }
 };
 
@@ -315,9 +469,7 @@ std::string DeterminantGraph::approximate(double t, const FactorValue& value, Ke
     text.factors = g.run.factors;
     text.memory_limit = memory_budget();
     Approximation a(g, value, text.memory_limit);
-    std::vector<Monomial> terms;
-    for (unsigned p = 0; p <= a.top; ++p)
-        for (unsigned k = 0; k < 2; ++k) a.group(p, k, t, terms);
+    const std::vector<Monomial> terms = a.kept_terms(t, std::log2(mpf_class(size().products, 128).get_d()) + 1);
     ListPoly<std::uint32_t, long long> poly;
     for (const Monomial& mono : terms) {
         const __int128 c = g.odd ? -mono.coef : mono.coef;

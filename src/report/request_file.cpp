@@ -1,5 +1,8 @@
 #include "report/request_file.h"
 
+#include <sys/stat.h>
+
+#include "common/progress.h"
 #include "common/textio.h"
 
 namespace tarvel {
@@ -49,8 +52,15 @@ RequestRecord read_request_record(std::FILE* in, bool markers) {
     if (auto colon = record.label.rfind(':'); colon != std::string::npos) record.label.resize(colon);
     long n = 0;
     if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
+    // A record of millions of terms takes seconds: its share of the file
+    // read so far is the progress.
+    struct stat st{};
+    const double size = fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
     std::string term;
-    for (long i = 0; i < n && read_text_word(in, term); ++i) record.terms.push_back(term);
+    for (long i = 0; i < n && read_text_word(in, term); ++i) {
+        record.terms.push_back(term);
+        if ((i & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(std::ftell(in)) / size);
+    }
     return record;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/fatal.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/stage_guard.h"
 #include "common/stages.h"
 #include "report/report.h"
@@ -14,11 +15,13 @@ namespace tarvel::zuz3 {
 namespace {
 
 void run_stage(Zuz3& z) {
+    ProgressStep step;
     analyse_filters(z);
     z.request.reset();
     if (std::fclose(z.report.release()) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
     copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
     std::remove(z.handoff_name.c_str());
+    step.finish();
     std::fputs("Done\n", stdout);
     std::fflush(stdout);
 }

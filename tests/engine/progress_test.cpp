@@ -15,6 +15,7 @@
 
 #include "algebra/algebra.h"
 #include "engine/determinant.h"
+#include "report/request_file.h"
 
 namespace {
 
@@ -95,6 +96,28 @@ TEST(Progress, ExpansionReportsSharesOfItsProducts) {
     });
     EXPECT_EQ(tarvel::count_terms(det), 24u);
     const std::vector<int> want = {1, 3, 4, 6, 9, 12, 15, 18, 21, 25, 34, 43, 53, 62, 100};
+    EXPECT_EQ(percents(shown), want);
+}
+
+// A request record of 2^17 terms reports progress every 2^16 terms read, as
+// the share of the file behind it: halfway and at the end of the record.
+TEST(Progress, RequestRecordReportsItsShareOfTheFile) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("Denominator:\n131072\n", f);
+    for (int i = 0; i < 131072; ++i) std::fputs("+G1\n", f);  // 4 bytes a term
+    std::rewind(f);
+    tarvel::RequestRecord record;
+    const std::string shown = stdout_of(true, [&] {
+        tarvel::ProgressStep step;
+        record = tarvel::read_request_record(f, true);
+    });
+    std::fclose(f);
+    EXPECT_EQ(record.terms.size(), 131072u);
+    // 20 bytes of head, then 65536 or 131072 terms of 4 bytes (the reader
+    // stops before the newline after the last term), in 524308 bytes.
+    const std::vector<int> want = {static_cast<int>(100.0 * (20 + 4 * 65536 - 1) / 524308),
+                                   static_cast<int>(100.0 * (20 + 4 * 131072 - 1) / 524308)};
     EXPECT_EQ(percents(shown), want);
 }
 
