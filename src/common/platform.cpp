@@ -17,6 +17,7 @@ namespace tarvel {
 namespace {
 
 char g_abort_names[abort_slots][abort_name_max];  // NUL-terminated, "" = unused
+char g_temporaries[temporary_slots][abort_name_max];
 volatile sig_atomic_t g_ignore_further = 0;
 
 // Only files are removed: an output named after a device (/dev/null) or a
@@ -26,6 +27,20 @@ void remove_registered() {
     for (auto& name : g_abort_names)
         if (name[0] != '\0' && lstat(name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
             unlink(name);
+    for (auto& name : g_temporaries)
+        if (name[0] != '\0') unlink(name);
+}
+
+// Blank the slot first: a signal in between must never see half a name.
+// The fences keep the compiler from moving these stores across each other.
+void store_name(char* slot, std::string_view name) {
+    slot[0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return;
+    std::memcpy(slot + 1, name.data() + 1, name.size() - 1);
+    slot[name.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot[0] = name[0];
 }
 
 extern "C" void on_interrupt(int) {
@@ -120,15 +135,21 @@ void abort_reset() {
 
 void abort_register(int slot, std::string_view name) {
     if (slot < 0 || slot >= abort_slots) return;
-    // Blank the slot first: a signal in between must never see half a name.
-    // The fences keep the compiler from moving these stores across each other.
-    g_abort_names[slot][0] = '\0';
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return;
-    std::memcpy(g_abort_names[slot] + 1, name.data() + 1, name.size() - 1);
-    g_abort_names[slot][name.size()] = '\0';
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_abort_names[slot][0] = name[0];
+    store_name(g_abort_names[slot], name);
+}
+
+int abort_add_temporary(std::string_view name) {
+    if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return -1;
+    for (int slot = 0; slot < temporary_slots; ++slot)
+        if (g_temporaries[slot][0] == '\0') {
+            store_name(g_temporaries[slot], name);
+            return slot;
+        }
+    return -1;
+}
+
+void abort_drop_temporary(int slot) {
+    if (slot >= 0 && slot < temporary_slots) g_temporaries[slot][0] = '\0';
 }
 
 void abort_install(bool ignore_further) {
@@ -142,6 +163,7 @@ void abort_with_message(std::string_view message) {
     std::fflush(stdout);
     remove_registered();
     for (auto& name : g_abort_names) name[0] = '\0';
+    for (auto& name : g_temporaries) name[0] = '\0';
 }
 
 }  // namespace tarvel

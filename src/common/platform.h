@@ -56,8 +56,19 @@ void abort_register(Slot slot, std::string_view name) {
 void abort_install(bool ignore_further);
 
 // The abort path of a fatal error: prints the message, flushes the console,
-// removes the registered files and forgets them. The stage then returns
-// status 1 to the driver.
+// removes the registered files and the run's temporaries and forgets them.
+// The stage then returns status 1 to the driver.
 void abort_with_message(std::string_view message);
+
+// The run's temporary outputs (common/output_file.h) are kept on a list of
+// their own: they belong to the run, not to one stage, so abort_reset leaves
+// them, and an abort in any stage removes them.
+constexpr int temporary_slots = 16;
+
+// Enters `name`; returns its slot, or -1 when the list is full or the name
+// too long (the caller then cannot promise its removal and refuses the file).
+int abort_add_temporary(std::string_view name);
+// Takes the name in `slot` off the list (renamed into place, or removed).
+void abort_drop_temporary(int slot);
 
 }  // namespace tarvel

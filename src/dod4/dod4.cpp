@@ -44,6 +44,7 @@ void io(Dod4& d) {
     d.request_name = b->request_name;
     d.merge_flag = b->merge_flag;
     d.have_values = b->has_values;
+    d.staged_request = take_handed_on(d.request_name);
     for (const NamedValue& v : b->values) {
         d.value_table.push_back(v);
         // The coefficients are evaluated with their s removed, the error
@@ -58,8 +59,7 @@ void io(Dod4& d) {
 
 void inform(Dod4& d) {
     io(d);
-    abort_register(AbortSlot::request, d.request_name);
-    d.request = open_stream(d.request_name, "r");
+    d.request = open_stream(request_path(d.staged_request, d.request_name), "r");
     if (!d.request) fail("Can not open file: " + d.request_name + " (DOD4 : inform)\n");
     std::remove(d.handoff_name.c_str());
     d.report = open_stream(d.handoff_name, "w");

@@ -15,6 +15,7 @@
 
 #include "algebra/algebra.h"
 #include "common/file.h"
+#include "common/output_file.h"
 #include "common/values.h"
 #include "report/report.h"
 #include "report/typeset.h"
@@ -23,13 +24,14 @@ namespace tarvel::dod4 {
 
 // The files DOD4's abort path removes: the report (hand-off) file and the
 // request file.
-enum class AbortSlot { handoff = 0, request = 1 };
+enum class AbortSlot { handoff = 0 };
 
 // The stage's run state, created at its entry.
 struct Dod4 {
     AlgebraContext ctx = report_algebra(Stage::dod4);
     std::string handoff_name;      // argv[1]; later the report file
     std::string request_name;      // line 2 of the hand-off file
+    OutputFile staged_request;     // the request as RAD2 left it, under its temporary name
     File request;                  // the .err request, read
     File report;                   // the hand-off file, rewritten with the report
     int merge_flag = 0;            // non-zero: every k factor becomes the one symbol k

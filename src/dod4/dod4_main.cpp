@@ -22,10 +22,7 @@ void finish(Dod4& d) {
     if (!written) cannot_open(d.handoff_name, stage_name(Stage::dod4), "open_file");
     copy(d.handoff_name, d.request_name, Stage::dod4, "open_file");
     std::remove(d.handoff_name.c_str());
-    // The request now holds the finished report: an interrupt from here on
-    // must not remove it.
     abort_register(AbortSlot::handoff, "");
-    abort_register(AbortSlot::request, "");
     std::fputs("Done\n", stdout);
     std::fflush(stdout);
 }

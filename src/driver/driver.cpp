@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/handoff.h"
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/run_notes.h"
 #include "common/stages.h"
@@ -147,6 +148,8 @@ int run_driver(int argc, char** argv) {
             break;
     }
     if (status == 0) status = follow_on(handoff, zuz3_main, dod4_main);
+    // A request no follow-on stage took is no result.
+    discard_handed_on();
     // A stage that took its abort path ends the run: no page of its results.
     if (status != 0) return status;
     return write_report(options);

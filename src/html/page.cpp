@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "algebra/algebra.h"
+#include "common/output_file.h"
 #include "common/version.h"
 #include "html/bode.h"
 #include "html/markup.h"
@@ -449,16 +450,13 @@ bool write_page(const RunNotes& notes, const std::string& path) {
     std::string report;
     if (!notes.request_name.empty()) report = read_whole(notes.request_name);
     const std::string text = page_text(notes, report);
-    const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    OutputFile out;
+    if (!out.open(path, "wb")) return false;
+    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
+        out.discard();
         return false;
     }
-    return true;
+    return out.commit();
 }
 
 }  // namespace tarvel::html

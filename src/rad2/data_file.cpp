@@ -32,7 +32,9 @@ void data_file_create(Rad2& r) {
     std::fprintf(r.data.get(), "%d\n", r.ctx.error_analysis ? 1 : 0);
 }
 
-void data_file_append(Rad2& r) { open_file(r.data, r.data_name, "a"); }
+// The user's file is appended to through a copy: until the run completes,
+// the file itself stays as it was.
+void data_file_append(Rad2& r) { open_file(r.data, r.data_name, "w", true); }
 
 void data_copy_line(Rad2& r, std::string_view line) {
     if (r.data) std::fwrite(line.data(), 1, line.size(), r.data.get());
@@ -71,9 +73,7 @@ void data_record(Rad2& r, int k, const std::string& det) {
 void flush_data(Rad2& r) {
     if (!r.data) return;
     if (std::fflush(r.data.get()) == 0 && !std::ferror(r.data.get())) return;
-    r.data.reset();
-    // Data File Mode appends to the user's own file: that one is never removed.
-    if (!r.data_file_mode) std::remove(r.data_name.c_str());
+    r.data.discard();
     cannot_open(r.data_name, "RAD2", "open_file");
 }
 

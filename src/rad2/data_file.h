@@ -28,7 +28,8 @@ namespace tarvel::rad2 {
 // ---- writing
 // Creates the data file of a normal or System Mode run with its indicator.
 void data_file_create(Rad2& r);
-// Opens the data file of Data File Mode for its new records.
+// Opens the data file of Data File Mode for its new records: a copy of it,
+// which replaces it when the run completes.
 void data_file_append(Rad2& r);
 // The matrix section: a line as read (newline kept), a token on its own
 // line, and the empty line that ends the sources and each column.
@@ -41,9 +42,9 @@ void data_value(Rad2& r, const std::string& name, const std::string& value_text)
 void data_value(Rad2& r, const std::string& name, double value);
 // One determinant record, pushed to disk at once.
 void data_record(Rad2& r, int k, const std::string& det);
-// Pushes what the file holds so far to disk, so that the file an interrupt
-// leaves ends after a whole record. A data file this run writes afresh is
-// removed when it cannot be written.
+// Pushes what the file holds so far to disk, so that a full disk stops the
+// run at the record it meets it, not at the end; the unfinished file is then
+// dropped (the file of an earlier run stays as it was).
 void flush_data(Rad2& r);
 // Flushes and closes the file; a failed write stops the stage.
 void close_data_file(Rad2& r);

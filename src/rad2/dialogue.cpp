@@ -28,8 +28,19 @@ void open_file(File& stream, const std::string& name, const char* mode) {
     if (!stream) cannot_open(name, rad2_tag, "open_file");
 }
 
+void open_file(OutputFile& out, const std::string& name, const char* mode, bool from_existing) {
+    if (!out.open(name, mode, from_existing)) cannot_open(name, rad2_tag, "open_file");
+}
+
 void close_file(File& stream, const std::string& name) {
     if (!close_stream(stream)) cannot_open(name, rad2_tag, "open_file");
+}
+
+void close_file(OutputFile& out, const std::string& name) {
+    if (!out.close()) {
+        out.discard();
+        cannot_open(name, rad2_tag, "open_file");
+    }
 }
 
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
@@ -152,24 +163,17 @@ void inform(Rad2& r) {
         r.request_name = request_name_prompt(r.input_name, ".err");
         refuse_input_as_output(r, r.request_name, "inform");
         refuse_taken_name(r.request_name, {&r.data_name}, "inform");
-        abort_register(AbortSlot::request, r.request_name);
         if (!handoff_write_request(r.handoff_name, 2, r.request_name))
             fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
         open_file(r.request, r.request_name, "w");
     }
-    if (!r.ctx.error_analysis) {
-        // Registered only now: an abort before this point must leave a file
-        // of that name from an earlier run as it was.
-        abort_register(AbortSlot::det, r.det_name);
-        open_file(r.det, r.det_name, "w");
-    }
+    if (!r.ctx.error_analysis) open_file(r.det, r.det_name, "w");
     if (!r.ctx.error_analysis) {
         r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
         if (r.filter_request) {
             r.request_name = request_name_prompt(r.input_name, ".fun");
             refuse_input_as_output(r, r.request_name, "inform");
             refuse_taken_name(r.request_name, {&r.data_name, &r.det_name}, "inform");
-            abort_register(AbortSlot::request, r.request_name);
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))
                 fail("Can not open file: " + r.handoff_name + " (DED 2 : inform)\n");
             open_file(r.request, r.request_name, "w");

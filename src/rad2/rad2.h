@@ -15,12 +15,14 @@
 
 #include "algebra/algebra.h"
 #include "common/file.h"
+#include "common/output_file.h"
 #include "common/values.h"
 
 namespace tarvel::rad2 {
 
-// The files RAD2's abort path removes.
-enum class AbortSlot { handoff = 0, input = 1, det = 2, request = 3, side = 4 };
+// The files RAD2's abort path removes; the outputs themselves are
+// temporaries until the run completes (OutputFile).
+enum class AbortSlot { handoff = 0, input = 1, side = 2 };
 
 struct Rad2 {
     // ---- options (all cleared at the stage entry)
@@ -45,11 +47,12 @@ struct Rad2 {
     double threshold = 0.0;     // 0: no approximation
     std::string sort_variable;  // upper-cased
 
-    // ---- open streams, closed with the record however the stage ends
+    // ---- open streams, closed with the record however the stage ends; an
+    // output not committed by then leaves no file
     File input;
-    File det;
-    File request;
-    File data;
+    OutputFile det;
+    OutputFile request;  // handed on to the follow-on stage
+    OutputFile data;
     File side;
 
     // ---- the system Y*V = I
@@ -108,9 +111,13 @@ void detiofil(Rad2& r);
 void inform(Rad2& r);
 std::string request_name_prompt(const std::string& name, const std::string& extension);
 void open_file(File& stream, const std::string& name, const char* mode);
+// Starts an output under its temporary name (from_existing: as a copy of
+// the file `name` holds, to append to); stops the stage when it cannot.
+void open_file(OutputFile& out, const std::string& name, const char* mode, bool from_existing = false);
 // Closes a written file; a write or close that failed (a full disk) stops
 // the stage with open_file's message, since the file is not whole.
 void close_file(File& stream, const std::string& name);
+void close_file(OutputFile& out, const std::string& name);
 // Stops the stage when `name` is the input file being read: opening it for
 // writing would destroy it before it is loaded.
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine);

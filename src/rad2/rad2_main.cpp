@@ -85,6 +85,10 @@ void run_analysis(Rad2& r) {
     if (r.numeric && r.request_pending() && !handoff_append_values(r.handoff_name, r.values))
         cannot_open(r.handoff_name, rad2_tag, "open_file");
     close_data_file(r);
+    // Every file is whole: only now do they replace those of an earlier run.
+    if (!r.det.commit()) cannot_open(r.det_name, rad2_tag, "open_file");
+    if (!r.data.commit()) cannot_open(r.data_name, rad2_tag, "open_file");
+    r.request.hand_on();
     if (run_notes().wanted) note_run(r);
 }
 

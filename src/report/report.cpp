@@ -1,43 +1,27 @@
 #include "report/report.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
 
 #include "algebra/algebra.h"
 #include "common/fatal.h"
+#include "common/file.h"
+#include "common/output_file.h"
 
 namespace tarvel {
 
 void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag) {
-    int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) cannot_open(from, stage_name(stage), tag);
-    // The request file was read at the start, so it exists: never create it.
-    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC);
-    if (out < 0) {
-        ::close(in);
-        cannot_open(to, stage_name(stage), tag);
-    }
-    char buf[512];
-    for (;;) {
-        ssize_t got = ::read(in, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                // A report that cannot be written whole must not pass for one.
-                ::close(in);
-                ::close(out);
-                cannot_open(to, stage_name(stage), tag);
-            }
-            done += put;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0) cannot_open(to, stage_name(stage), tag);
+    File in = open_stream(from, "rb");
+    if (!in) cannot_open(from, stage_name(stage), tag);
+    // The report replaces the request only when it is whole.
+    OutputFile out;
+    if (!out.open(to, "wb")) cannot_open(to, stage_name(stage), tag);
+    char buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, in.get())) > 0)
+        if (std::fwrite(buf, 1, got, out.get()) != got) break;
+    const bool read_whole = !std::ferror(in.get());
+    if (!read_whole) out.discard();
+    if (!out.commit() || !read_whole) cannot_open(to, stage_name(stage), tag);
 }
 
 AlgebraContext report_algebra(Stage stage) {

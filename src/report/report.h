@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
+#include "common/output_file.h"
 #include "common/stage_tag.h"
 #include "common/values.h"
 
@@ -18,9 +19,16 @@ namespace tarvel {
 // limit reported as "Out of Memory.". `stage` is named in messages.
 AlgebraContext report_algebra(Stage stage);
 
-// Copies the report file over the request file; failures name `tag`
-// ("copy" in the filter stage, "open_file" in the error stage).
+// Copies the report file over the request file (through a temporary that
+// replaces it when whole); failures name `tag` ("copy" in the filter stage,
+// "open_file" in the error stage).
 void copy(const std::string& from, const std::string& to, Stage stage, std::string_view tag);
+
+// Where the request is read: the temporary RAD2 handed on, else the file
+// of that name itself.
+inline const std::string& request_path(const OutputFile& staged, const std::string& name) {
+    return staged.path().empty() ? name : staged.path();
+}
 
 // Numeric value of an expression string: the signed sum of its terms' values
 // (0 for a zero string); missing values are asked for and added to the table.

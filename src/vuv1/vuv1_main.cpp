@@ -7,8 +7,9 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
-#include "common/file_handle.h"
+#include "common/file.h"
 #include "common/handoff.h"
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/run_notes.h"
 #include "common/stage_guard.h"
@@ -20,8 +21,8 @@ namespace tarvel::vuv1 {
 
 namespace {
 
-// The files VUV1's abort path removes.
-enum class AbortSlot { handoff = 0, matrix = 1 };
+// The file VUV1's abort path removes besides the matrix file's temporary.
+enum class AbortSlot { handoff = 0 };
 
 struct Files {
     std::string netlist;
@@ -55,10 +56,10 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // Reads the whole netlist (both passes read it) and opens the matrix file.
-File setup(const Files& f, std::string& netlist_text) {
+OutputFile setup(const Files& f, std::string& netlist_text) {
     const std::string netlist_fail = "\n\nCan not open file: " + f.netlist + " (VUV1 : setup) \n";
     {
-        File in = open_file(f.netlist, "rb");
+        File in = open_stream(f.netlist, "rb");
         if (!in) fail(netlist_fail);
         char buf[8192];
         size_t n;
@@ -68,16 +69,15 @@ File setup(const Files& f, std::string& netlist_text) {
 
     // A netlist named like its matrix file would be overwritten by it.
     if (same_file(f.netlist, f.matrix)) cannot_open(f.matrix, "VUV1", "setup");
-    File out = open_file(f.matrix, "w");
-    if (!out) cannot_open(f.matrix, "VUV1", "setup");
-    abort_register(AbortSlot::matrix, f.matrix);
+    OutputFile out;
+    if (!out.open(f.matrix, "w")) cannot_open(f.matrix, "VUV1", "setup");
     return out;
 }
 
 void run_stage(const std::string& handoff) {
     const Files f = files(handoff);
     std::string text;
-    File out = setup(f, text);
+    OutputFile out = setup(f, text);
     if (run_notes().wanted) {
         run_notes().netlist_name = f.netlist;
         run_notes().netlist_text = text;
@@ -107,7 +107,7 @@ void run_stage(const std::string& handoff) {
     // results: the indicator completes the hand-off file.
     if (!handoff_append_indicator(handoff, run.nonideal_flag ? 1 : 0))
         cannot_open(handoff, "VUV1", "results");
-    if (!close_file(out)) fail(write_fail);
+    if (!out.commit()) fail(write_fail);
     std::fflush(stdout);
 }
 

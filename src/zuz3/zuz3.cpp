@@ -21,7 +21,7 @@ void io(Zuz3& z) {
     if (!b) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "io");
     z.request_name = b->request_name;
     if (auto nl = z.request_name.find('\n'); nl != std::string::npos) z.request_name.resize(nl);
-    abort_register(AbortSlot::request, z.request_name);
+    z.staged_request = take_handed_on(z.request_name);
 
     z.have_values = b->has_values;
     z.value_table.clear();
@@ -46,7 +46,7 @@ void read_head(Zuz3& z) {
 
 void inform(Zuz3& z) {
     io(z);
-    z.request = open_stream(z.request_name, "r");
+    z.request = open_stream(request_path(z.staged_request, z.request_name), "r");
     if (!z.request) cannot_open(z.request_name, stage_name(Stage::zuz3), "inform");
     z.report = open_stream(z.handoff_name, "w");
     if (!z.report) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "inform");

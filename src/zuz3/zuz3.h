@@ -11,6 +11,7 @@
 
 #include "algebra/algebra.h"
 #include "common/file.h"
+#include "common/output_file.h"
 #include "common/values.h"
 #include "report/report.h"
 #include "report/typeset.h"
@@ -18,13 +19,14 @@
 namespace tarvel::zuz3 {
 
 // The files ZUZ3's abort path removes.
-enum class AbortSlot { handoff = 0, request = 1 };
+enum class AbortSlot { handoff = 0 };
 
 // The stage's run state, created at its entry.
 struct Zuz3 {
     AlgebraContext ctx = report_algebra(Stage::zuz3);
     std::string handoff_name;     // argv[1]; later the report file
     std::string request_name;     // line 2 of the hand-off file
+    OutputFile staged_request;     // the request as RAD2 left it, under its temporary name
     File request;                  // the request file, read
     File report;                   // the hand-off file, rewritten with the report
     bool have_values = false;      // values came with the hand-off and are still usable

@@ -43,7 +43,6 @@ int zuz3_main(int argc, char** argv) {
     abort_register(zuz3::AbortSlot::handoff, z.handoff_name);
 
     int status = guard_stage(Stage::zuz3, [&] { zuz3::run_stage(z); });
-    // The request file now holds the report: a late interrupt must not remove it.
     abort_reset();
     return status;
 }

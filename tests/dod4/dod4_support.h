@@ -22,6 +22,7 @@
 #include "common/platform.h"
 #include "common/stages.h"
 #include "support/console_feed.h"
+#include "support/handed_on.h"
 #include "support/report_text.h"
 #include "support/run_tarvel.h"
 
@@ -87,16 +88,28 @@ inline long long address_space_in_use() {
     return pages < 0 ? -1 : pages * sysconf(_SC_PAGESIZE);
 }
 
+// A request RAD2 handed on (written under its temporary name) to the stage
+// run in a child process; empty name: none, the stage reads the file itself.
+struct HandedOnRequest {
+    std::string name;
+    std::string text;
+};
+
+inline void hand_on_in_child(const HandedOnRequest& request) {
+    if (!request.name.empty() && !tarvel_test::hand_on_request(request.name, request.text)) _exit(125);
+}
+
 // Runs the stage entry in a child process with `dir` as its working
 // directory, the hand-off file "h" and `input` on the console. A non-zero
 // `memory_allowance` lets the child's address space grow by only that many
 // bytes, so that a large enough input exhausts its memory.
 inline StageRun run_stage(const tarvel_test::TempDir& dir, const std::string& input = "",
-                          long long memory_allowance = 0) {
+                          long long memory_allowance = 0, const HandedOnRequest& request = {}) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(127);
+        hand_on_in_child(request);
         if (memory_allowance > 0) {
             long long in_use = address_space_in_use();
             if (in_use < 0) _exit(126);
@@ -128,7 +141,8 @@ inline StageRun run_stage(const tarvel_test::TempDir& dir, const std::string& in
 
 // Runs the stage entry in a child process whose console never answers, and
 // interrupts it once its console output holds `marker`.
-inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std::string& marker) {
+inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std::string& marker,
+                                      const HandedOnRequest& request = {}) {
     int pipe_fd[2];
     if (pipe(pipe_fd) != 0) return {};
     std::fflush(nullptr);
@@ -136,6 +150,7 @@ inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std
     if (pid == 0) {
         ::close(pipe_fd[1]);
         if (chdir(dir.path.c_str()) != 0) _exit(127);
+        hand_on_in_child(request);
         int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         ::close(out);

@@ -2,6 +2,10 @@
 // copy of the report, the early end and the abort path.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <sys/stat.h>
+
 #include "dod4_support.h"
 #include "common/fatal.h"
 
@@ -183,31 +187,44 @@ TEST(Dod4Stage, AbortPathRemovesBothFiles) {
     EXPECT_TRUE(dir.files().empty());
 }
 
-TEST(Dod4OpenFile, CopiesOverTheRequestButNeverCreatesIt) {
+TEST(Dod4OpenFile, ReplacesTheRequestWholeOrNotAtAll) {
     TempDir dir;
-    std::string report(3000, 'x');  // several 512-byte blocks
+    std::string report(70000, 'x');  // more than one block of the copy
     report += "\nend\n";
     dir.write("h", report);
-    dir.write("c.err", std::string(5000, 'y'));  // longer than the report: truncated
+    dir.write("c.err", std::string(90000, 'y'));  // longer than the report: replaced, not overwritten
+    ASSERT_EQ(::chmod((dir.path + "/c.err").c_str(), 0640), 0);
     copy(dir.path + "/h", dir.path + "/c.err", Stage::dod4, "open_file");
     EXPECT_EQ(dir.read("c.err"), report);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path + "/c.err").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the report keeps the permissions of the file it replaces";
+    EXPECT_EQ(dir.files().size(), 2u) << "no temporary left";
 
-    EXPECT_EQ(fatal_message([&] { copy(dir.path + "/h", dir.path + "/gone.err", Stage::dod4, "open_file"); }),
-              "\n\nCan not open file: " + dir.path + "/gone.err (DOD4 : open_file)\n");
-    EXPECT_EQ(dir.files().count("gone.err"), 0u);
+    // No report to copy, or no directory to write in: the message names the
+    // file and nothing is created.
+    EXPECT_EQ(fatal_message([&] { copy(dir.path + "/none", dir.path + "/c.err", Stage::dod4, "open_file"); }),
+              "\n\nCan not open file: " + dir.path + "/none (DOD4 : open_file)\n");
+    EXPECT_EQ(dir.read("c.err"), report);
+    EXPECT_EQ(fatal_message([&] { copy(dir.path + "/h", dir.path + "/no/c.err", Stage::dod4, "open_file"); }),
+              "\n\nCan not open file: " + dir.path + "/no/c.err (DOD4 : open_file)\n");
+    EXPECT_EQ(dir.files().size(), 2u);
 }
 
-TEST(Dod4Stage, InterruptAtAValueQuestionRemovesBothFiles) {
+// An abort in the stage removes the report (hand-off) file and the request
+// RAD2 handed on; the report of an earlier run stays as it was.
+TEST(Dod4Stage, InterruptAtAValueQuestionKeepsTheEarlierReport) {
     TempDir dir;
     const std::vector<std::string> values = {"G1 0.001", "G2 0.001", "sC2 1e-06"};  // no C1
-    dir.write("c.err", request_text({"+sC1*sC2", "+sC2*G1", "+G2*G1"}));
+    dir.write("c.err", "an earlier report\n");
     dir.write("h", handoff_text("c.err", &values));
-    StageRun r = run_stage_interrupted(dir, "What is the numerical value of C1 ? ");
+    StageRun r = run_stage_interrupted(dir, "What is the numerical value of C1 ? ",
+                                       {"c.err", request_text({"+sC1*sC2", "+sC2*G1", "+G2*G1"})});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console,
               "\nProcessing: Non-Ideal Error Analysis..."
               "\n\tWhat is the numerical value of C1 ? ");
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"c.err", "an earlier report\n"}}));
 }
 
 #if defined(__has_feature)
@@ -218,14 +235,13 @@ TEST(Dod4Stage, InterruptAtAValueQuestionRemovesBothFiles) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(DOD4_TEST_ASAN)
 // (The address sanitizer reports an exhausted memory itself instead of
 // letting the allocation fail, so this runs in the plain build only.)
-TEST(Dod4Stage, ExhaustedMemoryNamesTheStageAndRemovesBothFiles) {
+TEST(Dod4Stage, ExhaustedMemoryNamesTheStageAndKeepsNoFileOfTheRun) {
     TempDir dir;
     // One term of 32 MB cannot be read within 8 MB more address space.
     std::string huge = "+G1";
     huge.append(32u << 20, 'A');
-    dir.write("c.err", request_text({"+sC1*sC2", huge, "+G1"}));
     dir.write("h", handoff_text("c.err", nullptr));
-    StageRun r = run_stage(dir, "", 8LL << 20);
+    StageRun r = run_stage(dir, "", 8LL << 20, {"c.err", request_text({"+sC1*sC2", huge, "+G1"})});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console,
               "\nProcessing: Non-Ideal Error Analysis..."

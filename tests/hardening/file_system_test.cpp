@@ -175,7 +175,7 @@ struct FullDisk {
     std::string input;
     std::string answers;
     std::string message;         // expected on the console
-    std::set<std::string> left;  // the directory afterwards, the link gone
+    std::set<std::string> left;  // the plain files afterwards (the link is none)
 };
 
 TEST(FileSystem, FullDiskIsReportedAndLeavesNoHalfWrittenFile) {
@@ -183,9 +183,9 @@ TEST(FileSystem, FullDiskIsReportedAndLeavesNoHalfWrittenFile) {
         {"rc.mtx", {}, "rc.cir", rc_netlist, "rc\n\nn\nn\nn\nn\n",
          "\n\nCan not write file: rc.mtx (VUV1 : senddata)\n", {"rc.cir"}},
         {"rc.det", {"-s"}, "rc.mtx", rc_matrix, system_plain_answers,
-         "\n\nCan not open file: rc.det (RAD2 : open_file)\n", {"rc.mtx", "rc.dat"}},
+         "\n\nCan not open file: rc.det (RAD2 : open_file)\n", {"rc.mtx"}},
         {"rc.fun", {"-s"}, "rc.mtx", rc_matrix, system_filter_answers,
-         "\n\nCan not open file: rc.fun (RAD2 : open_file)\n", {"rc.mtx", "rc.dat"}},
+         "\n\nCan not open file: rc.fun (RAD2 : open_file)\n", {"rc.mtx"}},
         {"rc.dat", {"-s"}, "rc.mtx", rc_matrix, system_plain_answers,
          "\n\nCan not open file: rc.dat (RAD2 : open_file)\n", {"rc.mtx"}},
     };
@@ -199,8 +199,11 @@ TEST(FileSystem, FullDiskIsReportedAndLeavesNoHalfWrittenFile) {
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(names(r), c.left) << r.output;
+        // The link is the user's, not a file of this run: it stays, and so
+        // does the device it leads to.
         struct stat st {};
-        EXPECT_EQ(::lstat((dir.path + "/" + c.name).c_str(), &st), -1) << "link left: " << c.name;
+        ASSERT_EQ(::lstat((dir.path + "/" + c.name).c_str(), &st), 0) << "link removed: " << c.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_EQ(::stat("/dev/full", &st), 0) << "the device itself must never be removed";
     }
 }

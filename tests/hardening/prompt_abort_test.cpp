@@ -3,13 +3,18 @@
 // console is closed there, or an interrupt arrives there. Either way the
 // program must end within a second with status 1 and leave exactly the
 // files that the abort path of the stage at that prompt keeps:
-//   VUV1 removes the hand-off file and the matrix file;
+//   VUV1 removes the hand-off file and the matrix file's temporary;
 //   RAD2 removes the hand-off file, the matrix file after VUV1 (never the
-//        input of System or Data File Mode), the determinant file, the
-//        request file and its side file; the data file stays;
-//   ZUZ3 and DOD4 remove the hand-off file (their report) and the request.
+//        input of System or Data File Mode) and the temporaries of the
+//        determinant, data and request files and the side file;
+//   ZUZ3 and DOD4 remove the hand-off file (their report) and the request's
+//        temporary; what RAD2 finished stays.
+// Run again in the directory a whole run left, an abort before the follow-on
+// stage leaves every file exactly as it was, and one in the follow-on stage
+// the earlier report.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@ struct Prompt {
     std::string marker;          // the question, as the console shows it
     std::string answer;          // what the script answers there
     std::set<std::string> left;  // files after an abort at this prompt
+    bool follow_on = false;      // asked by ZUZ3 or DOD4, after RAD2 finished
 };
 
 struct Scenario {
@@ -70,10 +76,8 @@ const char* nonideal_data =
 
 std::vector<Scenario> scenarios() {
     const std::set<std::string> cir{"rc.cir"};
-    const std::set<std::string> cir_dat{"rc.cir", "rc.dat"};
     const std::set<std::string> amp{"amp.cir"};
     const std::set<std::string> mtx{"rc.mtx"};
-    const std::set<std::string> mtx_dat{"rc.mtx", "rc.dat"};
     const std::set<std::string> lp{"lp.dat"};
     const std::set<std::string> nd{"nd.dat"};
     return {
@@ -90,10 +94,10 @@ std::vector<Scenario> scenarios() {
              {"Enter the threshold factor (between 0 and 1) : ", "0.001", cir},
              {"Check and solve for second order filter functions? (y/n) : ", "y", cir},
              {"FILTER FUNCTION FILE NAME [rc.fun] : ", "", cir},
-             {"What is the numerical value of R1 ? ", "1k", cir_dat},
-             {"Solve for a variable or expression? (y/n) : ", "y", cir_dat},
-             {"Equation: ", "V2/V1", cir_dat},
-             {"Solve for another variable or expression? (y/n) : ", "n", cir_dat},
+             {"What is the numerical value of R1 ? ", "1k", cir},
+             {"Solve for a variable or expression? (y/n) : ", "y", cir},
+             {"Equation: ", "V2/V1", cir},
+             {"Solve for another variable or expression? (y/n) : ", "n", cir},
          },
          0,
          {"rc.cir", "rc.dat", "rc.det", "rc.fun"}},
@@ -105,7 +109,7 @@ std::vector<Scenario> scenarios() {
              {"Numerical evaluation of the results? (y/n) : ", "y", amp},
              {"Discard terms if their magnitude falls below a threshold? (y/n) : ", "n", amp},
              {"ERROR ANALYSIS FILE NAME [amp.err] : ", "", amp},
-             {"What is the GBP (in Hz) of XNOA1 ? ", "1meg", {"amp.cir", "amp.dat"}},
+             {"What is the GBP (in Hz) of XNOA1 ? ", "1meg", amp},
          },
          // A first-order circuit: DOD4 reports so and the run ends as failed.
          1,
@@ -120,10 +124,10 @@ std::vector<Scenario> scenarios() {
              {"Numerical evaluation of the results? (y/n) : ", "y", mtx},
              {"Discard terms if their magnitude falls below a threshold? (y/n) : ", "n", mtx},
              {"Check and solve for second order filter functions? (y/n) : ", "n", mtx},
-             {"What is the numerical value of R1 ? ", "1k", mtx_dat},
-             {"Solve for a variable or expression? (y/n) : ", "y", mtx_dat},
-             {"Equation: ", "V2", mtx_dat},
-             {"Solve for another variable or expression? (y/n) : ", "n", mtx_dat},
+             {"What is the numerical value of R1 ? ", "1k", mtx},
+             {"Solve for a variable or expression? (y/n) : ", "y", mtx},
+             {"Equation: ", "V2", mtx},
+             {"Solve for another variable or expression? (y/n) : ", "n", mtx},
          },
          0,
          {"rc.mtx", "rc.dat", "rc.det"}},
@@ -137,11 +141,11 @@ std::vector<Scenario> scenarios() {
              {"Numerical evaluation of the results? (y/n) : ", "y", mtx},
              {"Discard terms if their magnitude falls below a threshold? (y/n) : ", "n", mtx},
              {"Check and solve for second order filter functions? (y/n) : ", "n", mtx},
-             {"Solve for a variable or expression? (y/n) : ", "y", mtx_dat},
-             {"Equation: ", "V2", mtx_dat},
-             {"Solve for another variable or expression? (y/n) : ", "n", mtx_dat},
+             {"Solve for a variable or expression? (y/n) : ", "y", mtx},
+             {"Equation: ", "V2", mtx},
+             {"Solve for another variable or expression? (y/n) : ", "n", mtx},
              // The determinant file, half-written at this point, goes too.
-             {"What is the numerical value of C1 ? ", "1n", mtx_dat},
+             {"What is the numerical value of C1 ? ", "1n", mtx},
          },
          0,
          {"rc.mtx", "rc.dat", "rc.det"}},
@@ -158,7 +162,7 @@ std::vector<Scenario> scenarios() {
              {"FILTER FUNCTION FILE NAME [lp.fun] : ", "", lp},
              {"Solve for a variable or expression? (y/n) : ", "n", lp},
              // ZUZ3 now: the report and the request go, the determinant file stays.
-             {"What is the numerical value of C2 ? ", "1n", {"lp.dat", "lp.det"}},
+             {"What is the numerical value of C2 ? ", "1n", {"lp.dat", "lp.det"}, true},
          },
          0,
          {"lp.dat", "lp.det", "lp.fun"}},
@@ -171,7 +175,7 @@ std::vector<Scenario> scenarios() {
              {"Discard terms if their magnitude falls below a threshold? (y/n) : ", "y", nd},
              {"Enter the threshold factor (between 0 and 1) : ", "0.001", nd},
              {"ERROR ANALYSIS FILE NAME [nd.err] : ", "", nd},
-             {"What is the GBP (in Hz) of XNOA1 ? ", "1meg", nd},
+             {"What is the GBP (in Hz) of XNOA1 ? ", "1meg", nd, true},
          },
          0,
          {"nd.dat", "nd.err"}},
@@ -214,29 +218,62 @@ TEST(PromptAbort, EveryScriptRunsToItsEnd) {
     }
 }
 
-void check_abort(const Scenario& s, size_t k, bool interrupt) {
+// With `rerun`, the directory first holds what the whole script left, and
+// the aborted run is the second one there.
+void check_abort(const Scenario& s, size_t k, bool interrupt, bool rerun) {
     const Prompt& p = s.prompts[k];
-    SCOPED_TRACE(s.name + (interrupt ? ", interrupt at: " : ", end of input at: ") + p.marker);
+    SCOPED_TRACE(s.name + (rerun ? ", run again" : "") + (interrupt ? ", interrupt at: " : ", end of input at: ") +
+                 p.marker);
     TempDir dir;
     prepare(dir, s);
+    std::map<std::string, std::string> earlier;
+    if (rerun) {
+        RunResult first = tarvel_test::run_tarvel(dir, s.args, answers_before(s, s.prompts.size()));
+        ASSERT_EQ(names(first), s.final_files) << first.output;
+        earlier = first.files;
+    }
     const std::string input = answers_before(s, k);
     RunResult r = interrupt ? tarvel_test::run_tarvel_interrupt(dir, s.args, input, p.marker)
                             : tarvel_test::run_tarvel_close_input(dir, s.args, input, p.marker);
     EXPECT_FALSE(r.timed_out) << r.output;
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_LT(r.seconds_to_end, 1.0);
-    EXPECT_EQ(names(r), p.left) << r.output;
-    if (!interrupt) EXPECT_NE(r.output.find("End of input."), std::string::npos) << r.output;
+    if (!interrupt) {
+        EXPECT_NE(r.output.find("End of input."), std::string::npos) << r.output;
+    }
+    if (!rerun) {
+        EXPECT_EQ(names(r), p.left) << r.output;
+        return;
+    }
+    // No temporary stays, and nothing of the earlier run is lost or touched
+    // but what a finished stage replaced.
+    EXPECT_EQ(names(r), s.final_files) << r.output;
+    for (const auto& [name, content] : earlier) {
+        const bool replaced_by_rad2 = p.follow_on && (name.ends_with(".det") || name.ends_with(".dat"));
+        if (!replaced_by_rad2) {
+            EXPECT_EQ(r.files[name], content) << name;
+        }
+    }
 }
 
 TEST(PromptAbort, EndOfInputAtEveryPrompt) {
     for (const Scenario& s : scenarios())
-        for (size_t k = 0; k < s.prompts.size(); ++k) check_abort(s, k, false);
+        for (size_t k = 0; k < s.prompts.size(); ++k) check_abort(s, k, false, false);
 }
 
 TEST(PromptAbort, InterruptAtEveryPrompt) {
     for (const Scenario& s : scenarios())
-        for (size_t k = 0; k < s.prompts.size(); ++k) check_abort(s, k, true);
+        for (size_t k = 0; k < s.prompts.size(); ++k) check_abort(s, k, true, false);
+}
+
+TEST(PromptAbort, EndOfInputInARerunKeepsTheEarlierFiles) {
+    for (const Scenario& s : scenarios())
+        for (size_t k = 0; k < s.prompts.size(); ++k) check_abort(s, k, false, true);
+}
+
+TEST(PromptAbort, InterruptInARerunKeepsTheEarlierFiles) {
+    for (const Scenario& s : scenarios())
+        for (size_t k = 0; k < s.prompts.size(); ++k) check_abort(s, k, true, true);
 }
 
 }  // namespace

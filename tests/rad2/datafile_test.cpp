@@ -92,8 +92,12 @@ TEST(RequestFile, HeadSectionsAndEndMarkers) {
     tarvel::write_request_record(r.ctx, r.request.get(), "Denominator", "+G1");
     tarvel::write_request_record(r.ctx, r.side.get(), "V1/V2", "+sC1");
     tarvel::rad2::close_request(r);
-    EXPECT_EQ(dir.read("rc.fun"),
+    // The request stays under its temporary name for the follow-on stage,
+    // whose report replaces rc.fun only when it is complete.
+    EXPECT_EQ(tarvel_test::read_file(r.request.path()),
               "RC LOWPASS\n\n0.100000\nDenominator:\n1\n+G1\n.END\nV1/V2:\n1\n+sC1\n.END2\n");
+    EXPECT_NE(r.request.path(), r.request_name);
+    EXPECT_FALSE(dir.files().count("rc.fun"));
     EXPECT_FALSE(dir.files().count("side.tmp"));  // the side file is removed
 }
 

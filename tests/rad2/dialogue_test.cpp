@@ -279,8 +279,8 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
                                                          "Solve for a variable or expression");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output.find("End of input"), std::string::npos) << r.output;
-        // Hand-off, determinant, request and side files are all gone.
-        EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.dat", "rc.mtx"}));
+        // Hand-off, determinant, data, request and side files are all gone.
+        EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.mtx"}));
     }
 }
 
@@ -366,7 +366,8 @@ TEST(RequestNamePrompt, ProposalAndAnswers) {
 struct InProcess {
     TempDir dir;
     std::string printed;
-    void run(std::vector<std::string> args, const std::string& answers) {
+    std::string request;  // the request handed on to the follow-on stage, then removed
+    void run(std::vector<std::string> args, const std::string& answers, const std::string& request_name = "") {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
@@ -377,6 +378,10 @@ struct InProcess {
             tarvel_test::ScriptedConsole console(answers);
             tarvel::rad2_main(static_cast<int>(args.size()), argv.data());
             printed = console.printed();
+        }
+        if (!request_name.empty()) {
+            const tarvel::OutputFile handed = tarvel::take_handed_on(request_name);
+            if (!handed.path().empty()) request = tarvel_test::read_file(handed.path());
         }
         ASSERT_EQ(chdir(cwd), 0);
     }
@@ -404,12 +409,14 @@ TEST(Rad2Handoff, FilterRequestWritesEntryAndRequestFile) {
     InProcess p;
     p.dir.write("rc.mtx", rc_mtx);
     p.dir.write("ho.tmp", "rc.mtx\n0");
-    p.run({"rad2", "ho.tmp"}, "\nn\nn\ny\nlow.fun\nn\n");
+    p.run({"rad2", "ho.tmp"}, "\nn\nn\ny\nlow.fun\nn\n", "low.fun");
     auto files = p.dir.files();
     EXPECT_EQ(files["ho.tmp"], "1\nlow.fun\n");
-    EXPECT_EQ(files["low.fun"], "RC LOWPASS\n\n0.000000\nDenominator:\n2\n-sC1\n-G1\n.END\n.END2\n");
+    // The request goes on under its temporary name: low.fun itself is only
+    // written by the filter stage, with its report.
+    EXPECT_EQ(p.request, "RC LOWPASS\n\n0.000000\nDenominator:\n2\n-sC1\n-G1\n.END\n.END2\n");
     EXPECT_EQ(files["rc.dat"], "0\n" + rc_dat_head + rc_denominator);
-    EXPECT_EQ(files.size(), 4u);  // ho.tmp, low.fun, rc.dat, rc.det: no side file left
+    EXPECT_EQ(files.size(), 3u);  // ho.tmp, rc.dat, rc.det: no side file left
 }
 
 TEST(Rad2Handoff, ErrorAnalysisRequestWithValues) {
@@ -417,7 +424,7 @@ TEST(Rad2Handoff, ErrorAnalysisRequestWithValues) {
     p.dir.write("amp.mtx", amp_mtx);
     p.dir.write("ho.tmp", "amp.mtx\n1");
     // Numeric: the GBP of XNOA1 is asked while loading; no threshold.
-    p.run({"rad2", "ho.tmp"}, "y\nn\n\n1meg\n");
+    p.run({"rad2", "ho.tmp"}, "y\nn\n\n1meg\n", "amp.err");
     EXPECT_EQ(p.printed,
               "\nNumerical evaluation of the results? (y/n) : "
               "\nDiscard terms if their magnitude falls below a threshold? (y/n) : "
@@ -426,7 +433,8 @@ TEST(Rad2Handoff, ErrorAnalysisRequestWithValues) {
               "\nProcessing: Denominator...Done\n");
     auto files = p.dir.files();
     EXPECT_EQ(files["ho.tmp"], "2\namp.err\n0\n2\nG1 0.001\nk1 1e-06\n");
-    EXPECT_EQ(files["amp.err"], "AMP\n\n0.000000\nDenominator:\n2\n+k1*G1\n+G2*G1\n.END\n");
+    EXPECT_EQ(p.request, "AMP\n\n0.000000\nDenominator:\n2\n+k1*G1\n+G2*G1\n.END\n");
+    EXPECT_FALSE(files.count("amp.err"));
     EXPECT_EQ(files["amp.dat"], "1\nAMP\n\nMATRIX SIZE = 2 x 2\n+1\n0\n\n+G1\n-G1\n\n+k1\n+G2\n\nV1\nV2\n"
                                 "2\nG1 0.001\nk1 1e-06\n-1 12\n+k1*G1+G2*G1\n");
     EXPECT_FALSE(files.count("amp.mtx"));

@@ -33,7 +33,7 @@ void load(Loaded& l, const std::string& text, bool numeric = false) {
     l.r.input.reset(fmemopen(l.text.data(), l.text.size(), "r"));
     ASSERT_NE(l.r.input, nullptr);
     l.n = tarvel::rad2::getdata(l.r);
-    l.r.data.reset();
+    ASSERT_TRUE(l.r.data.commit());  // the data file replaces m.dat only when committed
 }
 
 std::string fatal_of(const std::string& text) {

@@ -41,6 +41,7 @@ std::string labelled(const std::string& label, std::initializer_list<const char*
 // Runs RAD2 in System Mode inside `dir` with the scripted answers.
 struct InProcessRun {
     std::string console;
+    std::string request;  // the request handed on to the follow-on stage
     explicit InProcessRun(const TempDir& dir, const std::string& answers) {
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd");
@@ -58,6 +59,10 @@ struct InProcessRun {
                 throw std::runtime_error(f.message + console);
             }
             console = in.printed();
+        }
+        if (!r.request_name.empty()) {
+            const tarvel::OutputFile handed = tarvel::take_handed_on(r.request_name);
+            if (!handed.path().empty()) request = tarvel_test::read_file(handed.path());
         }
         if (chdir(cwd) != 0) throw std::runtime_error("chdir back");
     }
@@ -98,7 +103,7 @@ TEST(SolveDialogue, FilterRequestWithNumbersAndThreshold) {
     // The request file: exact results, the ratio in the second section.
     std::string denominator = "Denominator:\n11\n";
     for (const char* t : ladder_det_terms) denominator += std::string(t) + "\n";
-    EXPECT_EQ(dir.read("ladder.fun"),
+    EXPECT_EQ(run.request,
               "RC LADDER\n\n0.100000\n" + denominator +
                   labelled("V2", {"+sC2*G1", "+G4*G1", "+G3*G1"}) + ".END\n" +
                   labelled("V3/V2", {"+sC2*G1", "+G4*G1", "+G3*G1"}) + labelled("V3/V2", {"+G3*G1"}) +

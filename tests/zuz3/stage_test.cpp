@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "common/stages.h"
 #include "report_capture.h"
 #include "support/child_process.h"
+#include "support/handed_on.h"
 #include "support/run_tarvel.h"
 
 using namespace tarvel;
@@ -194,19 +196,21 @@ TEST(Zuz3Stage, MissingHandoffFileAborts) {
 }
 
 // A value question meets the end of the console: the abort path removes
-// the report (hand-off) file and the request file.
-TEST(Zuz3Stage, EndOfInputAtAValueQuestionRemovesBothFiles) {
+// the report (hand-off) file and the request RAD2 handed on; the report of
+// an earlier run stays as it was.
+TEST(Zuz3Stage, EndOfInputAtAValueQuestionKeepsTheEarlierReport) {
     TempDir dir;
     const std::string req = dir.path + "/unit.fun";
-    dir.write("unit.fun", request_text);
+    dir.write("unit.fun", "an earlier report\n");
     dir.write("tv0.tmp", "1\n" + req + "\n1\nsC1 1\n");
     auto r = in_child(dir, [&] {
         set_console_input(std::fopen("/dev/null", "r"));
+        if (!tarvel_test::hand_on_request(req, request_text)) return 2;
         return run_zuz3(dir.path + "/tv0.tmp");
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("\n\nEnd of input. (ZUZ3 : ask_value)\n"), std::string::npos) << r.output;
-    EXPECT_TRUE(dir.files().empty()) << dir.files().begin()->first;
+    EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"unit.fun", "an earlier report\n"}}));
 }
 
 namespace {
@@ -217,17 +221,24 @@ ssize_t interrupted_read(void*, char*, size_t) {
 }
 }  // namespace
 
-TEST(Zuz3Stage, InterruptDuringTheAnalysisRemovesBothFiles) {
-    TempDir dir;
-    const std::string req = dir.path + "/unit.fun";
-    dir.write("unit.fun", request_text);
-    dir.write("tv0.tmp", "1\n" + req + "\n1\nsC1 1\n");
-    auto r = in_child(dir, [&] {
-        cookie_io_functions_t io{interrupted_read, nullptr, nullptr, nullptr};
-        set_console_input(fopencookie(nullptr, "r", io));
-        return run_zuz3(dir.path + "/tv0.tmp");
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output.find("Done"), std::string::npos);
-    EXPECT_TRUE(dir.files().empty()) << dir.files().begin()->first;
+TEST(Zuz3Stage, InterruptDuringTheAnalysisKeepsTheEarlierReport) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "with an earlier report" : "first run");
+        TempDir dir;
+        const std::string req = dir.path + "/unit.fun";
+        if (earlier) dir.write("unit.fun", "an earlier report\n");
+        dir.write("tv0.tmp", "1\n" + req + "\n1\nsC1 1\n");
+        auto r = in_child(dir, [&] {
+            cookie_io_functions_t io{interrupted_read, nullptr, nullptr, nullptr};
+            set_console_input(fopencookie(nullptr, "r", io));
+            if (!tarvel_test::hand_on_request(req, request_text)) return 2;
+            return run_zuz3(dir.path + "/tv0.tmp");
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output.find("Done"), std::string::npos);
+        if (earlier)
+            EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"unit.fun", "an earlier report\n"}}));
+        else
+            EXPECT_TRUE(dir.files().empty()) << dir.files().begin()->first;
+    }
 }
