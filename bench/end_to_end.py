@@ -89,8 +89,8 @@ def first_resistor(netlist):
     return "R1"
 
 
-def answers(name, netlist, option, unknown):
-    """The answers of one run, in the order the program asks."""
+def option_answers(name, netlist, option):
+    """The answers up to the first question after the options."""
     a = [name, ""]  # netlist, determinant file name
     if option == "variable":
         a += ["y", "G" + first_resistor(netlist)[1:]]
@@ -104,12 +104,39 @@ def answers(name, netlist, option, unknown):
         a += ["y", ""]
     else:
         a += ["n"]
+    return a
+
+
+def answers(name, netlist, option, unknown, asked_first=0):
+    """The answers of one run, in the order the program asks. With numeric
+    evaluation the values the netlist does not give are asked right after
+    the options (`asked_first` of them) and any others while solving: each
+    gets 1."""
+    a = option_answers(name, netlist, option)
+    a += ["1"] * asked_first
     a += ["y", unknown, "n"]
-    # Device values the netlist does not give are asked for at the numeric
-    # evaluation: each gets 1.
     if option in ("numeric", "threshold"):
         a += ["1"] * 200
     return "\n".join(a) + "\n"
+
+
+def values_asked_first(tarvel, name, netlist, option, where):
+    """How many value questions come before the first "Solve for" question:
+    a short run that ends there (end of input) counts them."""
+    if option not in ("numeric", "threshold"):
+        return 0
+    work = tempfile.mkdtemp(prefix="e2e.", dir=where)
+    try:
+        with open(os.path.join(work, name + ".cir"), "w") as f:
+            f.write(netlist)
+        stdin = "\n".join(option_answers(name, netlist, option) + ["1"] * 500) + "\n"
+        out = subprocess.run([tarvel], cwd=work, input=stdin.encode(), stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT).stdout.decode(errors="replace")
+        first = out.find("Solve for a variable")
+        asked = out[: first if first >= 0 else len(out)]
+        return asked.count("What is the numerical value") + asked.count("What is the GBP")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_case(tarvel, name, netlist, option, unknown, where):
@@ -117,7 +144,8 @@ def run_case(tarvel, name, netlist, option, unknown, where):
     try:
         with open(os.path.join(work, name + ".cir"), "w") as f:
             f.write(netlist)
-        stdin = answers(name, netlist, option, unknown).encode()
+        asked = values_asked_first(tarvel, name, netlist, option, where)
+        stdin = answers(name, netlist, option, unknown, asked).encode()
         t0 = time.monotonic()
         proc = subprocess.Popen([tarvel], cwd=work, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -129,19 +157,26 @@ def run_case(tarvel, name, netlist, option, unknown, where):
         wall = time.monotonic() - t0
         cpu = ru.ru_utime + ru.ru_stime
         files = [p for p in sorted(glob.glob(os.path.join(work, "*"))) if not p.endswith(".cir")]
-        data = b"".join(open(p, "rb").read() for p in files)
-        # The floor: the same bytes written once, as the run must write them.
+        size = sum(os.path.getsize(p) for p in files)
+        # The floor: as many bytes written once, from memory, as the run must
+        # write them. They go out as one block repeated, so that this process
+        # stays small: a child's peak memory starts from its parent's size at
+        # fork, and holding the run's files here would inflate the next one.
+        block = b"x" * (8 << 20)
         w0 = time.monotonic()
         c0 = resource.getrusage(resource.RUSAGE_SELF)
         with open(os.path.join(work, "floor.out"), "wb") as f:
-            f.write(data)
+            left = size
+            while left > 0:
+                f.write(block if left >= len(block) else block[:left])
+                left -= len(block)
         c1 = resource.getrusage(resource.RUSAGE_SELF)
         floor_wall = time.monotonic() - w0
         floor_cpu = (c1.ru_utime - c0.ru_utime) + (c1.ru_stime - c0.ru_stime)
         ok = status == 0 and b"Error" not in out and b"Out of memory" not in out
         return {
             "ok": ok, "wall": wall, "cpu": cpu, "peak_mb": ru.ru_maxrss / 1024.0,
-            "bytes": len(data), "floor_wall": floor_wall, "floor_cpu": floor_cpu,
+            "bytes": size, "floor_wall": floor_wall, "floor_cpu": floor_cpu,
             "tail": out[-300:].decode(errors="replace"),
         }
     finally:

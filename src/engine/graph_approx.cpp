@@ -66,6 +66,10 @@ struct Approximation {
 
     // vanishes[2 * p + k]: the products of group (p, k) cancel to nothing
     std::vector<bool> vanishes;
+    // once[id]: the factor enters the matrix as one rank-one stamp, so the
+    // determinant is of first degree in it and no product holding it twice
+    // survives
+    std::vector<std::uint8_t> once;
 
     Approximation(const GraphData& graph, const FactorValue& value, std::size_t limit)
         : g(graph), ft(graph.run.factors), memory_limit(limit) {
@@ -107,6 +111,7 @@ struct Approximation {
                 for (std::uint32_t e = up.edge_start[t]; e < up.edge_start[t + 1]; ++e) out[j][up.edges[e].from].push_back({t, e});
         }
         vanishes = cancelling_groups();
+        once = rank_one_factors();
         // the largest completion from each minor to the whole determinant
         const std::size_t states = state(top + 1, 0, 0);
         best.resize(n + 1);
@@ -194,6 +199,48 @@ struct Approximation {
                 }
         }
         return zero;
+    }
+
+    // Factors that appear only as terms of their own (a lone factor times a
+    // whole number, no marks) whose whole numbers form a matrix of rank one:
+    // an admittance between two nodes, a controlled source's gain. The
+    // determinant of A + x * u * v' is of first degree in x.
+    std::vector<std::uint8_t> rank_one_factors() const {
+        const std::size_t n = g.run.n, f = ft.names.size();
+        std::vector<std::uint8_t> lone(f, 1);
+        struct Place {
+            std::size_t r, c;
+            long long coef;
+        };
+        std::vector<std::vector<Place>> places(f);
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c)
+                for (const EntryTerm& t : g.run.entries[r][c].terms) {
+                    if (t.ids.size() == 1 && t.marks == 0) {
+                        places[t.ids[0]].push_back({r, c, t.coef});
+                        continue;
+                    }
+                    for (auto id : t.ids) lone[id] = 0;
+                }
+        std::vector<std::uint8_t> out(f, 0);
+        for (std::size_t id = 0; id < f; ++id) {
+            if (!lone[id] || places[id].empty() || id == ft.zero_id) continue;
+            // every 2 x 2 minor of the coefficient matrix is zero
+            auto at = [&](std::size_t r, std::size_t c) -> __int128 {
+                for (const Place& p : places[id])
+                    if (p.r == r && p.c == c) return p.coef;
+                return 0;
+            };
+            const Place& first = places[id][0];
+            bool rank_one = true;
+            for (const Place& a : places[id])
+                for (const Place& b : places[id])
+                    if (at(a.r, b.c) * at(first.r, first.c) != at(first.r, b.c) * at(a.r, first.c) ||
+                        at(a.r, b.c) * at(b.r, a.c) != at(a.r, a.c) * at(b.r, b.c))
+                        rank_one = false;
+            out[id] = rank_one;
+        }
+        return out;
     }
 
     // The largest completion of a partial path into group (p, want_k).
@@ -344,6 +391,9 @@ struct Approximation {
                             const std::size_t mid = ids.size();
                             ids.insert(ids.end(), et.ids.begin(), et.ids.end());
                             std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(mid), ids.end());
+                            bool twice = false;
+                            for (std::size_t q = 1; q < ids.size() && !twice; ++q) twice = ids[q] == ids[q - 1] && once[ids[q]];
+                            if (twice) continue;
                             const __int128 c = level.coef[x] * et.coef * edge.sign;
                             std::uint64_t h = mix64(nm + 1);
                             for (auto id : ids) h += ft.random[id];

@@ -40,6 +40,14 @@ RequestHead read_request_head(std::FILE* in) {
 }
 
 RequestRecord read_request_record(std::FILE* in, bool markers) {
+    std::vector<std::string> terms;
+    RequestRecord record = read_request_record(in, markers, [&](std::string& term) { terms.push_back(term); });
+    record.terms = std::move(terms);
+    return record;
+}
+
+RequestRecord read_request_record(std::FILE* in, bool markers,
+                                  const std::function<void(std::string& term)>& each) {
     RequestRecord record;
     if (!read_text_word(in, record.label)) {
         record.at_end = true;
@@ -58,7 +66,7 @@ RequestRecord read_request_record(std::FILE* in, bool markers) {
     const double size = fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
     std::string term;
     for (long i = 0; i < n && read_text_word(in, term); ++i) {
-        record.terms.push_back(term);
+        each(term);
         if ((i & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(std::ftell(in)) / size);
     }
     return record;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,10 @@ struct RequestRecord {
 // section ends; without, every word is taken as a label (the error stage
 // reads the one record its request holds).
 RequestRecord read_request_record(std::FILE* in, bool markers);
+// The same with each term handed to `each` as it is read (it may change the
+// string) and not kept: `terms` stays empty. A record of millions of terms
+// is then read without a string for each.
+RequestRecord read_request_record(std::FILE* in, bool markers,
+                                  const std::function<void(std::string& term)>& each);
 
 }  // namespace tarvel

@@ -54,22 +54,21 @@ void inform(Zuz3& z) {
 }
 
 Labelled read_labelled(std::FILE* in) {
-    RequestRecord record = read_request_record(in, true);
     Labelled f;
-    f.name = std::move(record.label);
-    f.at_end = record.at_end;
     // A block cut short keeps what it has.
-    for (std::string& term : record.terms) {
-        size_t power = s_power(term);
+    RequestRecord record = read_request_record(in, true, [&](std::string& term) {
+        if (f.high_order) return;  // the rest of a high-order function is dropped
+        const size_t power = s_power(term);
         strip_char(term, 's');
-        if (f.high_order) continue;  // the rest of a high-order function is dropped
         switch (power) {
             case 0: f.c0 += term; break;
             case 1: f.c1 += term; break;
             case 2: f.c2 += term; break;
             default: f.high_order = true; break;
         }
-    }
+    });
+    f.name = std::move(record.label);
+    f.at_end = record.at_end;
     return f;
 }
 

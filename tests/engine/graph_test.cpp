@@ -253,6 +253,9 @@ TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
         {"bipolar pair", "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
                          "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
         {"mos stage", "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
+        // G2 in two stamps: its square survives, unlike that of a symbol
+        // of one stamp, whose products holding it twice are never formed
+        {"matched pair", "PAIR\nV1 1 0 AC 1\nR1 1 2 1K\nR2 2 0 2K\nR2 2 3 2K\nC1 3 0 1N\nR3 3 4 1K\nC2 4 0 1N\n.END\n"},
     };
     tarvel_test::ScriptedConsole console("");
     for (const auto& [what, netlist] : circuits) {
