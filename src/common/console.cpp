@@ -75,15 +75,17 @@ std::string input_file_prompt(std::string_view prompt, std::string_view ext, boo
 }
 
 std::string output_file_prompt(const char* format, const std::string& proposal,
-                               std::string_view stage, std::string_view tag) {
-    std::string answer;
+                               std::string_view stage, std::string_view tag, const NameRefusal& refuse) {
     for (;;) {
         std::printf(format, proposal.c_str());
-        answer = ask_line(stage, tag);
+        const std::string answer = ask_line(stage, tag);
         if (!answer.empty() && answer[0] == '?') show_help();
-        if (answer.empty() || std::isalnum(static_cast<unsigned char>(answer[0]))) break;
+        if (!answer.empty() && !std::isalnum(static_cast<unsigned char>(answer[0]))) continue;
+        std::string name = answer.empty() ? proposal : answer;
+        const std::string why = refuse ? refuse(name) : std::string();
+        if (why.empty()) return name;
+        std::fputs(why.c_str(), stdout);
     }
-    return answer.empty() ? proposal : answer;
 }
 
 bool yes_no(const std::string& question, std::string_view stage, std::string_view tag) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,12 +44,17 @@ std::string strip_extension(std::string_view name);
 std::string input_file_prompt(std::string_view prompt, std::string_view ext, bool remove_spaces,
                               std::string_view stage, std::string_view tag);
 
+// Why a name may not be given to an output (printed as it is), or empty.
+using NameRefusal = std::function<std::string(const std::string& name)>;
+
 // Output-file prompt with a proposal: `format` holds one "%s" for the
 // proposal. An answer starting with "?" shows the help text; answers whose
 // first character is neither letter nor digit are asked again; an empty
-// answer keeps the proposal, any other is taken verbatim.
+// answer keeps the proposal, any other is taken verbatim. A name `refuse`
+// gives a reason for is refused with it and the question asked again.
 std::string output_file_prompt(const char* format, const std::string& proposal,
-                               std::string_view stage, std::string_view tag);
+                               std::string_view stage, std::string_view tag,
+                               const NameRefusal& refuse = {});
 
 // Prints "%s? (y/n) : " with `question` until the first non-blank character
 // of an answer is y or n (either case); "?" shows the help text.

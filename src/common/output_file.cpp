@@ -176,6 +176,39 @@ OutputFile take_handed_on(const std::string& name) {
     return out;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec) && !ec;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) return false;
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && pa == pb;
+}
+
+namespace {
+std::vector<std::string>& run_inputs() {
+    static std::vector<std::string> names;
+    return names;
+}
+}  // namespace
+
+// Kept as absolute paths: the run's directory is the one they were read in.
+void note_run_input(const std::string& name) {
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(name, ec).string();
+    if (ec) path = name;
+    for (const std::string& known : run_inputs())
+        if (known == path) return;
+    run_inputs().push_back(path);
+}
+
+std::string run_input_named(const std::string& name) {
+    for (const std::string& input : run_inputs())
+        if (same_file(name, input)) return input;
+    return {};
+}
+
 void discard_handed_on() {
     for (HandedOn& h : handed_on()) {
         ::unlink(h.temp.c_str());

@@ -73,4 +73,14 @@ OutputFile take_handed_on(const std::string& name);
 // Removes every temporary handed on and never taken (the run ended early).
 void discard_handed_on();
 
+// ---- Names an output may not take
+// The files the run reads (the netlist and what it includes, the matrix or
+// data file): an output under one of their names would replace an input.
+void note_run_input(const std::string& name);
+// The noted input (as an absolute path) that `name` names as well, or empty.
+std::string run_input_named(const std::string& name);
+// Whether two names lead to one file: the same file when both exist (a link,
+// "./rc.cir" for "rc.cir"), else the same absolute path.
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace tarvel

@@ -50,30 +50,26 @@ void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_
         fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) + ")\n");
 }
 
-// Two of the run's output files under one name would be written through two
-// streams at once, each spoiling the other: the determinant file named like
-// the data file, a request file named like either. Names are compared as
-// paths ("./rc.dat" is rc.dat), whether or not the files exist yet.
-void refuse_taken_name(const std::string& name, std::initializer_list<const std::string*> taken,
-                       std::string_view routine) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path mine = fs::weakly_canonical(fs::absolute(name, ec), ec);
-    if (ec) return;
-    for (const std::string* other : taken) {
-        if (other->empty()) continue;
-        const fs::path theirs = fs::weakly_canonical(fs::absolute(*other, ec), ec);
-        if (!ec && theirs == mine)
-            fail("\n\nOutput file is already in use: " + name + " (RAD2 : " + std::string(routine) + ")\n");
-    }
+// Why `name` cannot be this run's output: it would replace a file the run
+// reads (the netlist, the matrix or data file), or another output of the run
+// has it (two streams writing one file, each spoiling the other). Names are
+// compared as files ("./rc.dat" is rc.dat), whether or not they exist yet.
+std::string output_refusal(const std::string& name, std::initializer_list<const std::string*> taken) {
+    if (!run_input_named(name).empty()) return "\n" + name + " is a file this run reads: give another name.\n";
+    for (const std::string* other : taken)
+        if (!other->empty() && same_file(name, *other))
+            return "\n" + name + " is already an output of this run: give another name.\n";
+    return {};
 }
 
-std::string request_name_prompt(const std::string& name, const std::string& extension) {
+std::string request_name_prompt(const std::string& name, const std::string& extension,
+                                std::initializer_list<const std::string*> taken) {
     size_t dot = name.rfind('.');
     std::string proposal = (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
     const char* format = extension == ".err" ? "\nERROR ANALYSIS FILE NAME [%s] : "
                                              : "\nFILTER FUNCTION FILE NAME [%s] : ";
-    return output_file_prompt(format, proposal, rad2_tag, "inform");
+    return output_file_prompt(format, proposal, rad2_tag, "inform",
+                              [&](const std::string& answer) { return output_refusal(answer, taken); });
 }
 
 void detiofil(Rad2& r) {
@@ -85,6 +81,7 @@ void detiofil(Rad2& r) {
                                              : "\n\nINPUT FILE NAME [.dat] : ",
                                          sys ? ".mtx" : ".dat", false, rad2_tag, "detiofil");
         r.base_name = strip_extension(r.input_name);
+        note_run_input(r.input_name);
         if (r.data_file_mode) {
             File f;
             open_file(f, r.input_name, "r");
@@ -98,6 +95,7 @@ void detiofil(Rad2& r) {
         std::remove(r.handoff_name.c_str());
         r.input_name = a->matrix_name;
         r.ctx.error_analysis = a->indicator != 0;
+        note_run_input(r.input_name);
         // The matrix file VUV1 left is temporary: the abort path removes it too.
         abort_register(AbortSlot::input, r.input_name);
         const std::string_view ext = ".mtx";
@@ -110,16 +108,18 @@ void detiofil(Rad2& r) {
     r.data_name = r.data_file_mode ? r.input_name : r.base_name + ".dat";
 
     if (!r.ctx.error_analysis) {
-        std::string answer;
         for (;;) {
             std::printf("\nOUTPUT FILENAME [%s.det] : ", r.base_name.c_str());
-            answer = ask_line(rad2_tag, "detiofil");
-            if (answer.empty() || answer[0] != '?') break;
-            show_help();
+            const std::string answer = ask_line(rad2_tag, "detiofil");
+            if (!answer.empty() && answer[0] == '?') {
+                show_help();
+                continue;
+            }
+            r.det_name = answer.empty() ? r.base_name + ".det" : answer;
+            const std::string why = output_refusal(r.det_name, {&r.data_name});
+            if (why.empty()) break;
+            std::fputs(why.c_str(), stdout);
         }
-        r.det_name = answer.empty() ? r.base_name + ".det" : answer;
-        refuse_input_as_output(r, r.det_name, "detiofil");
-        refuse_taken_name(r.det_name, {&r.data_name}, "detiofil");
     }
     r.input_copy = r.input_name;
 }
@@ -160,9 +160,7 @@ void inform(Rad2& r) {
     }
 
     if (r.ctx.error_analysis) {
-        r.request_name = request_name_prompt(r.input_name, ".err");
-        refuse_input_as_output(r, r.request_name, "inform");
-        refuse_taken_name(r.request_name, {&r.data_name}, "inform");
+        r.request_name = request_name_prompt(r.input_name, ".err", {&r.data_name});
         if (!handoff_write_request(r.handoff_name, 2, r.request_name))
             fail("\n\nCan not open file: " + r.handoff_name + " (RAD2 : inform)\n");
         open_file(r.request, r.request_name, "w");
@@ -171,9 +169,7 @@ void inform(Rad2& r) {
     if (!r.ctx.error_analysis) {
         r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
         if (r.filter_request) {
-            r.request_name = request_name_prompt(r.input_name, ".fun");
-            refuse_input_as_output(r, r.request_name, "inform");
-            refuse_taken_name(r.request_name, {&r.data_name, &r.det_name}, "inform");
+            r.request_name = request_name_prompt(r.input_name, ".fun", {&r.data_name, &r.det_name});
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))
                 fail("Can not open file: " + r.handoff_name + " (DED 2 : inform)\n");
             open_file(r.request, r.request_name, "w");

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,7 +110,13 @@ void run_analysis(Rad2& r);
 // ---- dialogue (dialogue.cpp)
 void detiofil(Rad2& r);
 void inform(Rad2& r);
-std::string request_name_prompt(const std::string& name, const std::string& extension);
+// The request file's name, asked with the proposal <name>.fun / .err; a
+// name the run reads or one of `taken` is refused and asked again.
+std::string request_name_prompt(const std::string& name, const std::string& extension,
+                                std::initializer_list<const std::string*> taken = {});
+// Why `name` cannot be this run's output (with its newlines, to print), or
+// empty: it names a file the run reads, or one of `taken`.
+std::string output_refusal(const std::string& name, std::initializer_list<const std::string*> taken);
 void open_file(File& stream, const std::string& name, const char* mode);
 // Starts an output under its temporary name (from_existing: as a copy of
 // the file `name` holds, to append to); stops the stage when it cannot.

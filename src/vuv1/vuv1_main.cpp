@@ -49,12 +49,6 @@ Limits machine_limits(const std::string& matrix) {
     return limits;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Reads the whole netlist (both passes read it) and opens the matrix file.
 OutputFile setup(const Files& f, std::string& netlist_text) {
     const std::string netlist_fail = "\n\nCan not open file: " + f.netlist + " (VUV1 : setup) \n";
@@ -66,6 +60,7 @@ OutputFile setup(const Files& f, std::string& netlist_text) {
         while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) netlist_text.append(buf, n);
         if (std::ferror(in.get()) != 0) fail(netlist_fail);
     }
+    note_run_input(f.netlist);
 
     // A netlist named like its matrix file would be overwritten by it.
     if (same_file(f.netlist, f.matrix)) cannot_open(f.matrix, "VUV1", "setup");
@@ -84,8 +79,14 @@ void run_stage(const std::string& handoff) {
     }
 
     const size_t slash = f.netlist.rfind('/');
-    const Deck deck =
-        read_deck(text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash));
+    // The files the netlist includes are the run's inputs as well: no output may replace one.
+    const auto read_input = [](const std::string& path, std::string& included) {
+        if (!read_include_file(path, included)) return false;
+        note_run_input(path);
+        return true;
+    };
+    const Deck deck = read_deck(
+        text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash), read_input);
     Vuv1 run;
     run.console = stdout;
     run.limits = machine_limits(f.matrix);

@@ -284,45 +284,85 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
     }
 }
 
-TEST(Rad2Dialogue, AnOutputNamedLikeTheInputIsRefusedAndTheInputKept) {
+// A typed output name that names a file the run reads (the netlist, a file
+// it includes, the matrix or data file it loads), or another output of the
+// run, is refused with the reason and the question is asked again; the run
+// then goes on, and the input stays as it was.
+TEST(Rad2Dialogue, AnOutputNameOfAnInputOrAnotherOutputIsAskedAgain) {
+    const std::string rc_cir = "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\n.INCLUDE parts.inc\n.END\n";
+    const std::string reads = " is a file this run reads: give another name.\n";
+    const std::string taken = " is already an output of this run: give another name.\n";
     struct Case {
-        std::string input_file, answers, message;
-    } cases[] = {
-        {"rc.mtx", "rc\nrc.mtx\n", "\n\nOutput file is the input file: rc.mtx (RAD2 : detiofil)\n"},
-        {"rc.mtx", "rc\n\nn\nn\ny\nrc.mtx\n", "\n\nOutput file is the input file: rc.mtx (RAD2 : inform)\n"},
-        // A matrix file named .dat would be its own data file.
-        {"rc.dat", "rc.dat\n\nn\nn\nn\n", "\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"},
+        std::vector<std::string> args;
+        std::string answers;
+        std::string refusal;                       // printed once, then the question again
+        std::string question;                      // the question asked again
+        std::vector<std::string> left;             // the files after the run
     };
-    for (const auto& c : cases) {
+    const std::string det_q = "\nOUTPUT FILENAME [rc.det] : ";
+    const std::string fun_q = "\nFILTER FUNCTION FILE NAME [rc.fun] : ";
+    // A normal run: after the refused name, the proposal; no numbers, no solve.
+    const std::vector<std::string> normal_left{"hard.cir", "parts.inc", "rc.cir", "rc.dat", "rc.det"};
+    const std::vector<std::string> normal_fun_left{"hard.cir", "parts.inc", "rc.cir", "rc.dat", "rc.det", "rc.fun"};
+    const std::vector<std::string> system_left{"rc.dat", "rc.det", "rc.mtx"};
+    const std::vector<std::string> system_fun_left{"rc.dat", "rc.det", "rc.fun", "rc.mtx"};
+    const std::vector<std::string> data_left{"rc.dat", "rc.det"};
+    const std::vector<std::string> data_fun_left{"rc.dat", "rc.det", "rc.fun"};
+    const Case cases[] = {
+        {{}, "rc\nrc.cir\n\nn\nn\nn\nn\n", "rc.cir" + reads, det_q, normal_left},
+        {{}, "rc\n./rc.cir\n\nn\nn\nn\nn\n", "./rc.cir" + reads, det_q, normal_left},
+        {{}, "rc\nhard.cir\n\nn\nn\nn\nn\n", "hard.cir" + reads, det_q, normal_left},  // a hard link
+        {{}, "rc\nparts.inc\n\nn\nn\nn\nn\n", "parts.inc" + reads, det_q, normal_left},
+        {{}, "rc\nrc.mtx\n\nn\nn\nn\nn\n", "rc.mtx" + reads, det_q, normal_left},
+        {{}, "rc\n\nn\nn\ny\nrc.cir\n\nn\n", "rc.cir" + reads, fun_q, normal_fun_left},
+        {{"-s"}, "rc\nrc.mtx\n\nn\nn\nn\nn\n", "rc.mtx" + reads, det_q, system_left},
+        {{"-s"}, "rc\nlink.mtx\n\nn\nn\nn\nn\n", "link.mtx" + reads, det_q, system_left},
+        {{"-s"}, "rc\n\nn\nn\ny\nrc.mtx\n\nn\n", "rc.mtx" + reads, fun_q, system_fun_left},
+        {{"-s"}, "rc\nrc.dat\n\nn\nn\nn\nn\n", "rc.dat" + taken, det_q, system_left},
+        {{"-s"}, "rc\n./rc.dat\n\nn\nn\nn\nn\n", "./rc.dat" + taken, det_q, system_left},
+        {{"-s"}, "rc\n\nn\nn\ny\nrc.det\n\nn\n", "rc.det" + taken, fun_q, system_fun_left},
+        {{"-s"}, "rc\n\nn\nn\ny\nrc.dat\n\nn\n", "rc.dat" + taken, fun_q, system_fun_left},
+        {{"-d"}, "rc\nrc.dat\n\nn\nn\nn\nn\n", "rc.dat" + reads, det_q, data_left},
+        {{"-d"}, "rc\n\nn\nn\ny\nrc.dat\n\nn\n", "rc.dat" + reads, fun_q, data_fun_left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.args.empty() ? std::string("normal run") : c.args[0]) + ": " + c.answers);
         TempDir dir;
-        dir.write(c.input_file, rc_mtx);
-        RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, c.answers);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_EQ(names_of(r), std::vector<std::string>{c.input_file}) << c.answers;
-        EXPECT_EQ(r.files[c.input_file], rc_mtx);
+        const std::string mode = c.args.empty() ? "" : c.args[0];
+        const std::string input_name = mode.empty() ? "rc.cir" : mode == "-s" ? "rc.mtx" : "rc.dat";
+        const std::string input = mode.empty() ? rc_cir : mode == "-s" ? rc_mtx : "0\n" + rc_dat_head;
+        dir.write(input_name, input);
+        if (mode.empty()) {
+            dir.write("parts.inc", "C1 2 0 1N\n");
+            ASSERT_EQ(::link((dir.path + "/rc.cir").c_str(), (dir.path + "/hard.cir").c_str()), 0);
+        } else if (mode == "-s") {
+            ASSERT_EQ(::symlink("rc.mtx", (dir.path + "/link.mtx").c_str()), 0);
+        }
+        RunResult r = tarvel_test::run_tarvel(dir, c.args, c.answers);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const size_t at = r.output.find(c.refusal);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.substr(at + c.refusal.size(), c.question.size()), c.question) << r.output;
+        std::vector<std::string> left = names_of(r);
+        std::erase(left, "link.mtx");
+        EXPECT_EQ(left, c.left) << r.output;
+        if (mode != "-d") {
+            EXPECT_EQ(r.files[input_name], input);
+        }
     }
 }
 
-// Two outputs of one run under one name would be written through two streams
-// at once. Refused before either is written: only the input stays.
-TEST(Rad2Dialogue, TwoOutputsUnderOneNameAreRefused) {
-    struct Case {
-        std::string answers, message;
-    } cases[] = {
-        {"rc\nrc.dat\n", "\n\nOutput file is already in use: rc.dat (RAD2 : detiofil)\n"},
-        {"rc\n\nn\nn\ny\nrc.det\n", "\n\nOutput file is already in use: rc.det (RAD2 : inform)\n"},
-        {"rc\n\nn\nn\ny\nrc.dat\n", "\n\nOutput file is already in use: rc.dat (RAD2 : inform)\n"},
-        {"rc\n./rc.dat\n", "\n\nOutput file is already in use: ./rc.dat (RAD2 : detiofil)\n"},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        dir.write("rc.mtx", rc_mtx);
-        RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, c.answers);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_EQ(names_of(r), std::vector<std::string>{"rc.mtx"}) << c.answers;
-    }
+// A matrix file named .dat would be its own data file: a name the run
+// derives, not one typed, so the run stops.
+TEST(Rad2Dialogue, AMatrixFileNamedLikeItsDataFileStopsTheRun) {
+    TempDir dir;
+    dir.write("rc.dat", rc_mtx);
+    RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, "rc.dat\n\nn\nn\nn\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(names_of(r), std::vector<std::string>{"rc.dat"});
+    EXPECT_EQ(r.files["rc.dat"], rc_mtx);
 }
 
 // The determinant file of an earlier run is only replaced once this run
