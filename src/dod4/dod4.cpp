@@ -217,6 +217,11 @@ void numerical_evaluation(Dod4& d) {
         "\n\t\t*****************************\n"
         "\t\t*   NUMERICAL  EVALUATION   *\n"
         "\t\t*****************************\n");
+    // The gain-bandwidth products the numbers rest on, one line per op amp
+    // (k<n> = 1/GBP of XNOA<n>).
+    for (const NamedValue& v : d.value_table)
+        if (v.name.size() > 1 && v.name[0] == 'k' && v.value != 0.0)
+            std::fprintf(d.report.get(), "\nGBP of XNOA%s = %6g Hz\n", v.name.c_str() + 1, 1.0 / v.value);
     // fo and Qo share the radicand a0/a2: a negative one leaves both unformed.
     const char* missing = !d.fo_value && !d.qo_value ? "fo and Qo"
                           : !d.fo_value              ? "fo"

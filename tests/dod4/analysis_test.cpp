@@ -199,7 +199,9 @@ TEST(Dod4Evaluation, UnformedFoAndQoAreSaidSo) {
     auto a = analyse(dir, {"+sC1*sC2", "+sC2*G1*k1", "+sC2*G1", "-G2*G1"}, &values);
     EXPECT_EQ(a.report.find("\nfo = "), std::string::npos);
     EXPECT_EQ(a.report.find("\n = "), std::string::npos);
+    // k1 = 1e-06: the op amp's GBP is 1 MHz, named before the numbers.
     const std::string line =
+        "\nGBP of XNOA1 =  1e+06 Hz\n"
         "\nfo and Qo could not be formed (negative value under the square root): "
         "Dfo/fo and DQo/Qo are not evaluated.\n";
     ASSERT_GE(a.report.size(), line.size());
@@ -303,6 +305,10 @@ TEST(Dod4Values, MissingValuesAreAskedOnceAndKeptUnderBothForms) {
     const double qo = std::sqrt(20e-9 * 10e-9 * 1e-8) / (10e-9 * 2e-4);
     // D2-D1 = -k1 C1 G2 / (C2 (G1+G2)) = -1e-6
     expect_close(number_after(a.report, "\nDfo/fo = "), fo * -1e-6 / (2 * qo), 1e-5, "Dfo/fo");
+    // The GBP answered during the stage is named in the report with the numbers.
+    EXPECT_NE(a.report.find("EVALUATION   *\n\t\t*****************************\n\nGBP of XNOA1 =  1e+06 Hz\n"),
+              std::string::npos)
+        << a.report;
 }
 
 TEST(Dod4Report, CommonFactorsPairedSumsAndTheOwnRatioLayoutByteForByte) {

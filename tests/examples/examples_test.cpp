@@ -52,6 +52,9 @@ TEST(Examples, SallenKeyGbpErrorReport) {
     const std::string err = r.files["sallen_key_gbp.err"];
     EXPECT_NE(err.find("fo = 1591.55 Hz"), std::string::npos) << err;
     EXPECT_NE(err.find("NUMERICAL  EVALUATION"), std::string::npos) << err;
-    EXPECT_NE(err.find("Dfo/fo = "), std::string::npos) << err;
+    // The GBP answered for the op amp (1Meg), named in the numbers' box.
+    EXPECT_NE(err.find("*****************************\n\nGBP of XNOA1 =  1e+06 Hz\n\nDfo/fo = "),
+              std::string::npos)
+        << err;
     EXPECT_EQ(r.files.size(), 3u);  // .cir, .dat, .err
 }
