@@ -5,6 +5,7 @@
 // (RAD2, RAD2 with truncation in k, ZUZ3, DOD4). The rest is two operands
 // separated by a newline.
 #include "algebra/algebra.h"
+#include "report/report.h"
 #include "report/request_file.h"
 #include "common/fatal.h"
 #include "fuzz_support.h"
@@ -27,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch ((data[0] >> 3) & 3) {
         case 0: ctx = {Stage::rad2, false, limit}; break;
         case 1: ctx = {Stage::rad2, true, limit}; break;
-        case 2: ctx = {Stage::zuz3, false, limit}; break;
-        default: ctx = {Stage::dod4, false, limit}; break;
+        case 2: ctx = report_algebra(Stage::zuz3); ctx.max_length = limit; break;
+        default: ctx = report_algebra(Stage::dod4); ctx.max_length = limit; break;
     }
     auto [first, second] = fuzz::split_at(fuzz::as_text(data + 1, size - 1), '\n');
     std::string a(first), b(second);

@@ -2,9 +2,9 @@
 // each term a sign and factors joined by '*' ("+sCMU*GPI-GO"); "+0" is zero
 // and "+1" unity. All algebra works on the text directly.
 //
-// The running stage (AlgebraContext::stage) names the stage in messages and
-// picks the filter/error-stage variants (ZUZ3, DOD4) of reduce, multiply,
-// print_expr and print_term. Failures throw tarvel::Fatal with the exact text.
+// The context names the running stage in messages and holds the forms a
+// stage asks of products, reductions and printing; its defaults are the
+// determinant stage's. Failures throw tarvel::Fatal with the exact text.
 #pragma once
 
 #include <bit>
@@ -28,10 +28,28 @@ namespace tarvel {
 std::size_t default_expression_limit();
 
 struct AlgebraContext {
-    // Message tag; Stage::zuz3 and Stage::dod4 select the filter/error variants.
-    Stage stage = Stage::rad2;
-    bool error_analysis = false;  // RAD2 only: multiply drops products of two k-carrying terms
+    Stage stage = Stage::rad2;    // named in messages
+    bool error_analysis = false;  // multiply drops products of two k-carrying terms
     std::size_t max_length = default_expression_limit();  // longest product text multiply builds
+
+    // multiply(a, b) runs over the terms of a, each product written with a's
+    // term first; otherwise over the terms of b, b's term first.
+    bool left_operand_outer = false;
+    // An outer term whose body starts with '1' gives a copy of the other
+    // operand (negated for "-"), and a cancelled unit factor leaves the
+    // expression as it is; otherwise such a term multiplies like any other.
+    bool unit_term_copies = true;
+    // reduce keeps "+0" and "-0" terms.
+    bool keep_zero_terms = false;
+    // The count of a repeated term printed in two columns ("%2zu*").
+    bool pad_repeat_count = true;
+    // print_expr puts a newline before and after the expression.
+    bool newline_around_print = true;
+    // multiply's length-limit message spells "Out of Memory." instead of the
+    // out-of-memory message.
+    bool capital_memory_in_limit = false;
+    // The routine a term too long for reduce is reported under.
+    std::string_view long_term_tag = "reduce,term";
 };
 
 // What multiply throws when a product would pass the context's max_length:
@@ -102,10 +120,8 @@ std::string subtract(const AlgebraContext&, std::string_view a, std::string& b);
 // ---- products ----------------------------------------------------------
 // The signed product of two terms; a body starting with '1' is unity.
 void term_product(std::string_view t, std::string_view u, std::string& out);
-// Unreduced product. RAD2: per term of b, its products with the terms of a
-// (b's body first), truncated in k under error_analysis. ZUZ3/DOD4: per term
-// of a, its products with the terms of b (a's body first). "+0" for a zero
-// operand.
+// Unreduced product, in the order the context's left_operand_outer gives,
+// truncated in k under error_analysis. "+0" for a zero operand.
 std::string multiply(const AlgebraContext&, std::string_view a, std::string_view b);
 
 // ---- rational expressions ----------------------------------------------
@@ -138,8 +154,7 @@ void cancel_pair(std::string& x, std::string& y);
 void cancel_common(const AlgebraContext&, std::string& num, std::string& den, bool reduced = false);
 
 // ---- printing ----------------------------------------------------------
-// Readable form, wrapped before column 72. Returns the printed width in the
-// filter and error stages (RAD2 returns 0).
+// Readable form, wrapped before column 72. Returns the printed width.
 std::size_t print_expr(const AlgebraContext&, std::FILE* out, std::string_view expr);
 // Prints term with repeat further copies; returns the new column.
 std::size_t print_term(const AlgebraContext&, std::FILE* out, std::string_view term,
@@ -162,7 +177,6 @@ private:
     void flush_previous();
     const AlgebraContext& ctx_;
     BlockWriter out_;
-    bool variant_;
     std::string_view previous_;
     std::size_t repeat_ = 0, column_ = 0, width_ = 0;
 };

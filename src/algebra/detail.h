@@ -9,11 +9,6 @@
 
 namespace tarvel::algebra_detail {
 
-// ZUZ3 and DOD4 carry their own variants of reduce, multiply and the printer.
-inline bool filter_variant(const AlgebraContext& ctx) {
-    return ctx.stage == Stage::zuz3 || ctx.stage == Stage::dod4;
-}
-
 [[noreturn]] inline void oom(const AlgebraContext& ctx, std::string_view tag) {
     out_of_memory(stage_name(ctx.stage), tag);
 }

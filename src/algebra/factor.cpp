@@ -250,11 +250,11 @@ void cancel_pair(std::string& x, std::string& y) {
 
 namespace {
 
-// x times the factor left over, reduced. In RAD2 a unit factor gives a copy
-// of x (what multiply makes of it), so x stays where it is; and when x was
-// canonical and lost no factor (or only its common sign), it still is.
+// x times the factor left over, reduced. Where multiply copies for a unit
+// term, a unit factor gives a copy of x, so x stays where it is; and when x
+// was canonical and lost no factor (or only its common sign), it still is.
 void finish_cancel(const AlgebraContext& ctx, std::string& x, const std::string& factor, bool still_canonical) {
-    if (!filter_variant(ctx) && (factor == "+1" || factor == "-1")) {
+    if (ctx.unit_term_copies && (factor == "+1" || factor == "-1")) {
         if (factor[0] == '-') negate(x);
         if (still_canonical) return;
     } else {

@@ -12,9 +12,8 @@ using namespace algebra_detail;
 
 namespace {
 
-// The length-limit messages of the filter and error stages spell "Memory".
 [[noreturn]] void multiply_limit(const AlgebraContext& ctx, std::string_view tag) {
-    if (filter_variant(ctx))
+    if (ctx.capital_memory_in_limit)
         fail("\n\nOut of Memory. (" + std::string(stage_name(ctx.stage)) + " : " +
              std::string(tag) + ")\n");
     oom(ctx, tag);
@@ -52,16 +51,14 @@ void term_product(std::string_view t, std::string_view u, std::string& out) {
     append_product(t, u, out);
 }
 
-// RAD2: for each term t of b, the products t*u with the terms u of a (b's
-// body first); a unity t copies a whole; under error analysis two k terms
-// give nothing. ZUZ3/DOD4: for each term t of a, the products with the
-// terms of b (a's body first), no unity path, no truncation.
+// For each term t of the outer operand, the products t*u with the terms u of
+// the inner one (t's body first); a unity t may copy the inner operand whole;
+// under error analysis two k terms give nothing.
 std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_view b) {
     if (is_zero(b) || is_zero(a)) return "+0";
-    const bool variant = filter_variant(ctx);
-    const bool truncate = !variant && ctx.error_analysis;
-    std::string_view outer = variant ? a : b;
-    std::string_view inner = variant ? b : a;
+    const bool truncate = ctx.error_analysis;
+    std::string_view outer = ctx.left_operand_outer ? a : b;
+    std::string_view inner = ctx.left_operand_outer ? b : a;
     std::string result;
     try {
         // Every pair t*u writes |t| + |u| characters (a unity t copies a
@@ -91,9 +88,9 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
             std::string_view t = outer.substr(opos, oend - opos);
             opos = oend;
             if (t.size() > max_term_length) multiply_limit(ctx, "multiply,at");
-            if (!variant && t.size() > 1 && t[1] == '1') {
+            if (ctx.unit_term_copies && t.size() > 1 && t[1] == '1') {
                 const std::size_t start = result.size();
-                result.append(a);
+                result.append(inner);
                 if (t[0] == '-') negate(result, start);
                 continue;
             }

@@ -46,14 +46,14 @@ std::size_t print_term(const AlgebraContext& ctx, BlockWriter& out, std::string_
     out.put(' ');
     out.put(term[0]);
     out.put(' ');
-    if (repeat > 0) out.format(filter_variant(ctx) ? "%zu*" : "%2zu*", repeat + 1);
+    if (repeat > 0) out.format(ctx.pad_repeat_count ? "%2zu*" : "%zu*", repeat + 1);
     out.put(body_of(term));
     return column;
 }
 
 TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out)
-    : ctx_(ctx), out_(out), variant_(filter_variant(ctx)) {
-    if (!variant_) out_.put('\n');
+    : ctx_(ctx), out_(out) {
+    if (ctx_.newline_around_print) out_.put('\n');
 }
 
 void TermPrinter::add(std::string_view term) {
@@ -74,9 +74,9 @@ void TermPrinter::flush_previous() {
 std::size_t TermPrinter::finish() {
     flush_previous();
     previous_ = {};
-    if (!variant_) out_.put('\n');
+    if (ctx_.newline_around_print) out_.put('\n');
     out_.flush();
-    return variant_ ? width_ : std::size_t{0};
+    return width_;
 }
 
 std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_view expr) {

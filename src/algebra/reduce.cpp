@@ -102,7 +102,7 @@ void sortterm(const AlgebraContext& ctx, std::string& term) {
 bool is_canonical(const AlgebraContext& ctx, std::string_view expr) {
     if (is_zero(expr)) return expr == "+0";
     if (!is_sign(expr[0])) return false;
-    const bool keep_zero_terms = filter_variant(ctx);
+    const bool keep_zero_terms = ctx.keep_zero_terms;
     std::string_view previous;  // body of the term before
     char previous_sign = 0;
     for (std::size_t pos = 0; pos < expr.size();) {
@@ -153,7 +153,7 @@ void algebra_detail::reduce_by_sorting(const AlgebraContext& ctx, std::string& e
         expr = "+0";
         return;
     }
-    const bool keep_zero_terms = filter_variant(ctx);
+    const bool keep_zero_terms = ctx.keep_zero_terms;
     try {
         const std::size_t count = count_terms(expr);
 
@@ -169,7 +169,7 @@ void algebra_detail::reduce_by_sorting(const AlgebraContext& ctx, std::string& e
             std::size_t end = term_end(expr, pos);
             std::string_view term(expr.data() + pos, end - pos);
             if (term.size() > max_term_length)
-                oom(ctx, keep_zero_terms ? "reduce" : "reduce,term");
+                oom(ctx, ctx.long_term_tag);
             std::size_t off = sorted.size();
             append_sorted(term, sorted, scratch);
             std::string_view sorted_term(sorted.data() + off, term.size());

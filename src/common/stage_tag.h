@@ -1,5 +1,5 @@
-// Which stage is running: selects message tags ("RAD2 : reduce") and the
-// variants of shared routines (the filter and error stages' algebra).
+// Which stage is running: names it in messages ("RAD2 : reduce") and selects
+// the stage's way of asking for and taking values (common/values.h).
 #pragma once
 
 #include <string_view>

@@ -28,7 +28,7 @@ enum class AbortSlot { handoff = 0 };
 
 // The stage's run state, created at its entry.
 struct Dod4 {
-    AlgebraContext ctx{Stage::dod4};
+    AlgebraContext ctx = report_algebra(Stage::dod4);
     std::string handoff_name;      // argv[1]; later the report file
     std::string request_name;      // line 2 of the hand-off file
     OutputFile staged_request;     // the request as RAD2 left it, under its temporary name
@@ -50,7 +50,7 @@ struct Dod4 {
     double d2_d0 = 0.0;
     double d2_d1 = 0.0;
 
-    Typeset typeset() const { return Typeset{report.get(), ctx}; }
+    Typeset typeset() const { return Typeset{report.get(), ctx, true}; }
 };
 
 enum class Outcome { complete, not_second_order };

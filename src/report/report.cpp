@@ -24,9 +24,21 @@ void copy(const std::string& from, const std::string& to, Stage stage, std::stri
     if (!out.commit() || !read_whole) cannot_open(to, stage_name(stage), tag);
 }
 
+AlgebraContext report_algebra(Stage stage) {
+    AlgebraContext ctx{stage};
+    ctx.left_operand_outer = true;
+    ctx.unit_term_copies = false;
+    ctx.keep_zero_terms = true;
+    ctx.pad_repeat_count = false;
+    ctx.newline_around_print = false;
+    ctx.capital_memory_in_limit = true;
+    ctx.long_term_tag = "reduce";
+    return ctx;
+}
+
 double value_of(std::string_view x, ValueTable& table, Stage stage) {
     if (is_zero(x)) return 0.0;
-    const AlgebraContext ctx{stage};
+    const AlgebraContext ctx = report_algebra(stage);
     double sum = 0.0;
     std::string term;
     for (size_t pos = 0;;) {

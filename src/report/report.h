@@ -6,11 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "algebra/algebra.h"
 #include "common/output_file.h"
 #include "common/stage_tag.h"
 #include "common/values.h"
 
 namespace tarvel {
+
+// The algebra as the filter and error reports form and print it: products
+// over the left operand's terms with no unit copy, zero terms kept through
+// reduce, repeat counts unpadded, expressions printed inline, and the length
+// limit reported as "Out of Memory.". `stage` is named in messages.
+AlgebraContext report_algebra(Stage stage);
 
 // Copies the report file over the request file (through a temporary that
 // replaces it when whole); failures name `tag` ("copy" in the filter stage,

@@ -96,8 +96,7 @@ void extract_square(std::string& t, std::string& out) {
 
 void print_ratio(const Typeset& ts, std::string_view x, std::string_view y,
                  std::string_view heading) {
-    const bool dod4 = ts.ctx.stage == Stage::dod4;
-    if (dod4) put(ts, "\n");
+    if (ts.spaced_ratio) put(ts, "\n");
     put(ts, heading);
     put(ts, "\n");
 
@@ -117,7 +116,7 @@ void print_ratio(const Typeset& ts, std::string_view x, std::string_view y,
     } else if (not_unity(xs)) {
         put(ts, "(");
         std::ptrdiff_t wc = expr_width(ts, cn);
-        put(ts, dod4 ? ")*(\n" : ")*(");
+        put(ts, ts.spaced_ratio ? ")*(\n" : ")*(");
         std::ptrdiff_t wx = static_cast<std::ptrdiff_t>(print_paired(ts, xs, false));
         put(ts, ")\n");
         a = wc + wx + 5;
@@ -148,7 +147,7 @@ void print_ratio(const Typeset& ts, std::string_view x, std::string_view y,
         print_expr(ts.ctx, ts.out, cd);
         put(ts, ")*(");
         print_paired(ts, ys, false);
-        put(ts, dod4 ? ")\n\n" : ")\n");
+        put(ts, ts.spaced_ratio ? ")\n\n" : ")\n");
     } else {
         if (starts_negative(ys)) cd[0] = '-';
         print_rule(ts, std::max(a, len(cd) + 2));

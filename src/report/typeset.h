@@ -2,8 +2,8 @@
 // numerator line, a rule of dashes and a denominator line, common factors
 // pulled out in front of the remaining sum, square roots as "SQRT{...}".
 //
-// ZUZ3 and DOD4 share these routines; the stage in the context names the
-// stage in messages and selects DOD4's own ratio layout.
+// ZUZ3 and DOD4 share these routines; the error report spaces its ratios out
+// (Typeset::spaced_ratio).
 #pragma once
 
 #include <cstddef>
@@ -13,13 +13,18 @@
 #include <string_view>
 
 #include "algebra/algebra.h"
+#include "report/report.h"
 
 namespace tarvel {
 
-// Where and for which stage the formulas are written.
+// Where and in which forms the formulas are written.
 struct Typeset {
     std::FILE* out = nullptr;  // the running stage's report file
-    AlgebraContext ctx{Stage::zuz3};
+    AlgebraContext ctx = report_algebra(Stage::zuz3);
+    // A ratio starts with a blank line; where a common factor stands before
+    // a sum ("(cf)*("), the numerator's sum starts a line of its own and the
+    // denominator is followed by a blank line.
+    bool spaced_ratio = false;
 };
 
 // min(n, 72) dashes and a newline.

@@ -23,7 +23,7 @@ enum class AbortSlot { handoff = 0 };
 
 // The stage's run state, created at its entry.
 struct Zuz3 {
-    AlgebraContext ctx{Stage::zuz3};
+    AlgebraContext ctx = report_algebra(Stage::zuz3);
     std::string handoff_name;     // argv[1]; later the report file
     std::string request_name;     // line 2 of the hand-off file
     OutputFile staged_request;     // the request as RAD2 left it, under its temporary name

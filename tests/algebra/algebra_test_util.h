@@ -7,13 +7,15 @@
 
 #include "algebra/algebra.h"
 #include "common/fatal.h"
+#include "report/report.h"
 
 namespace algebra_test {
 
 inline const tarvel::AlgebraContext rad2{tarvel::Stage::rad2, false};
 inline const tarvel::AlgebraContext rad2_err{tarvel::Stage::rad2, true};
-inline const tarvel::AlgebraContext zuz3{tarvel::Stage::zuz3, false};
-inline const tarvel::AlgebraContext dod4{tarvel::Stage::dod4, false};
+// The forms of the filter and error reports.
+inline const tarvel::AlgebraContext zuz3 = tarvel::report_algebra(tarvel::Stage::zuz3);
+inline const tarvel::AlgebraContext dod4 = tarvel::report_algebra(tarvel::Stage::dod4);
 
 // The message a call stops with, or "" when it returns normally.
 template <class F>

@@ -113,7 +113,7 @@ std::size_t plain_print(const AlgebraContext& ctx, std::FILE* out, const std::st
     }
     flush();
     if (!variant) std::fputc('\n', out);
-    return variant ? width : 0;
+    return width;
 }
 
 void plain_labelled(const AlgebraContext& ctx, std::FILE* out, const std::string& label, const std::string& expr) {

@@ -81,9 +81,9 @@ TEST(AlgebraProduct, FirstOrderTruncationInK) {
         EXPECT_EQ(multiply(rad2_err, c.a, c.b), c.truncated) << c.a << " * " << c.b;
         EXPECT_EQ(multiply(rad2, c.a, c.b), c.full) << c.a << " * " << c.b;
     }
-    // The filter and error stages never truncate.
-    AlgebraContext dod4_flag{Stage::dod4, true};
-    EXPECT_EQ(multiply(dod4_flag, "+kA", "+kB"), "+kA*kB");
+    // The filter and error reports never truncate.
+    EXPECT_EQ(multiply(dod4, "+kA", "+kB"), "+kA*kB");
+    EXPECT_EQ(multiply(zuz3, "+kA", "+kB"), "+kA*kB");
 }
 
 TEST(AlgebraProduct, LengthLimitsAndTheirMessages) {

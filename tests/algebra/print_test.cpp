@@ -37,9 +37,10 @@ TEST(AlgebraPrint, RepeatedTermsShowTheirCount) {
     EXPECT_EQ(printed(rad2, ""), "\n\n");
 }
 
-// The filter and error stages write no newlines around the expression, the
-// count without padding, and return the width: term length + 2 per group.
-TEST(AlgebraPrint, FilterVariantReturnsWidth) {
+// The filter and error reports write no newlines around the expression and
+// the count without padding. Every form returns the width: term length + 2
+// per group, the newlines and the count not included.
+TEST(AlgebraPrint, ReturnsTheWidthOfTheTerms) {
     std::size_t w = 0;
     EXPECT_EQ(printed(zuz3, "+GPI+GO+GO", &w), " + GPI + 2*GO");
     EXPECT_EQ(w, 11u);
@@ -47,9 +48,8 @@ TEST(AlgebraPrint, FilterVariantReturnsWidth) {
     EXPECT_EQ(w, 4u);
     EXPECT_EQ(printed(dod4, "", &w), "");
     EXPECT_EQ(w, 0u);
-    std::size_t rad2_width = 7;
-    printed(rad2, "+GO", &rad2_width);
-    EXPECT_EQ(rad2_width, 0u);
+    EXPECT_EQ(printed(rad2, "+GO+GO-G1", &w), "\n +  2*GO - G1\n");
+    EXPECT_EQ(w, 10u);  // (3 + 2) + (3 + 2)
 }
 
 TEST(AlgebraPrint, WrapsBeforeColumn72) {

@@ -328,7 +328,7 @@ TEST(AlgebraTranscription, EveryRoutineAgreesWithAPlainReading) {
                 const std::string printed =
                     captured([&](std::FILE* out) { width = print_expr(ctx, out, e); });
                 ASSERT_EQ(printed, plain::print_expr(e, variant, plain_width)) << e;
-                ASSERT_EQ(width, variant ? plain_width : 0u) << e;
+                ASSERT_EQ(width, plain_width) << e;
             }
 
             // common factors of a canonical sum, and of the raw text

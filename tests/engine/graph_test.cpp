@@ -330,8 +330,9 @@ const char* const opamp741 =
 // The same op amp with each transistor QLx c b e written as its model's
 // elements with values (RPIx b e, Gx c e b e, ROx c e: the symbols GPIx,
 // GMx, GOx of the same matrix), at the textbook bias currents: gm = IC/VT,
-// rpi = beta/gm (npn 200, pnp 50), ro = VA/IC (npn 125 V, pnp 50 V).
-std::string opamp741_with_values() {
+// rpi = beta/gm (npn 200, pnp 50), ro = VA/IC (npn 125 V, pnp 50 V). With
+// `capacitances` the QH model's CPIx b e (gm * tF + Cje) and CMUx b c too.
+std::string opamp741_with_values(bool capacitances = false) {
     struct Bias {
         const char* name;
         double ic;
@@ -365,9 +366,38 @@ std::string opamp741_with_values() {
             std::snprintf(element, sizeof element, "RPI%s %d %d %.4g\nG%s %d %d %d %d %.4g\nRO%s %d %d %.4g\n", name, b,
                           e, (q.npn ? 200 : 50) / gm, name, c, e, b, e, gm, name, c, e, (q.npn ? 125 : 50) / q.ic);
             out += element;
+            if (!capacitances) continue;
+            std::snprintf(element, sizeof element, "CPI%s %d %d %.4g\nCMU%s %d %d %.4g\n", name, b, e,
+                          gm * (q.npn ? 0.35e-9 : 30e-9) + (q.npn ? 1e-12 : 0.3e-12), name, b, c, q.npn ? 0.3e-12 : 1e-12);
+            out += element;
         }
     }
     return out;
+}
+
+// The exact coefficients of both op amps' denominators against a numeric
+// determinant of the matrix at values of s around the circuits' poles.
+TEST(DeterminantGraph, OpAmpCoefficientsMatchTheNumericDeterminant) {
+    for (bool qh : {false, true}) {
+        const auto c = tarvel_test::load_circuit(opamp741_with_values(qh));
+        auto value = [&](std::string_view f) { return value_of(c.values, f); };
+        const tarvel::DeterminantGraph g(c.y, false);
+        const auto coef = g.coefficients(value);
+        ASSERT_EQ(coef.size(), qh ? 22u : 3u);
+        for (long double radius : {1e2L, 1e5L, 1e7L, 1e9L})
+            for (int k = 0; k < 5; ++k) {
+                const std::complex<long double> s = std::polar(radius, 0.2L + k * 1.1L);
+                std::complex<long double> sum = 0, power = 1;
+                long double scale = 0;
+                for (const auto& x : coef) {
+                    sum += static_cast<long double>(x.get_d()) * power;
+                    scale += std::abs(static_cast<long double>(x.get_d()) * power);
+                    power *= s;
+                }
+                const auto direct = numeric_det(c.y, c.values, s);
+                EXPECT_LE(std::abs(sum - direct), 1e-9L * scale) << (qh ? "QH" : "QL") << " s " << s.real() << "+" << s.imag() << "j";
+            }
+    }
 }
 
 // Without a threshold the run says how large the result is, at once, goes

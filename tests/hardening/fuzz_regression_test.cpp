@@ -10,6 +10,7 @@
 #include "rad2/evaluate.h"
 #include "engine/determinant.h"
 #include "rad2/rad2.h"
+#include "report/report.h"
 #include "vuv1/vuv1.h"
 
 namespace {
@@ -121,7 +122,8 @@ TEST(FuzzRegression, ProductLimitCountsWhatTruncationDrops) {
     } catch (const tarvel::ProductTooLong& f) {
         EXPECT_EQ(f.message, "\n\nOut of memory. (RAD2 : m_check)\n");
     }
-    tarvel::AlgebraContext filter{tarvel::Stage::zuz3, false, std::size_t{256} << 20};
+    tarvel::AlgebraContext filter = tarvel::report_algebra(tarvel::Stage::zuz3);
+    filter.max_length = std::size_t{256} << 20;
     try {
         tarvel::multiply(filter, ks, ks);
         FAIL() << "no message";

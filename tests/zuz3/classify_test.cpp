@@ -100,7 +100,7 @@ TEST(Zuz3Classify, BandStopSigns) {
 }
 
 TEST(Zuz3Classify, IsMultiple) {
-    AlgebraContext ctx{Stage::zuz3};
+    AlgebraContext ctx = report_algebra(Stage::zuz3);
     struct Case {
         const char *x, *y;
         long want;
@@ -123,7 +123,7 @@ TEST(Zuz3Classify, IsMultiple) {
 // The multiplier is not limited in size: 300 copies are found exactly, and
 // a sum one term short of them is not taken for a multiple.
 TEST(Zuz3Classify, IsMultipleOfAnySize) {
-    AlgebraContext ctx{Stage::zuz3};
+    AlgebraContext ctx = report_algebra(Stage::zuz3);
     std::string x, y = "+C1*R1";
     for (int i = 0; i < 300; ++i) x += "+C1*R1";
     std::string x2 = x, y2 = y;

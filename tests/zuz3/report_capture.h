@@ -28,7 +28,7 @@ struct Capture {
         return std::string(buf, len);
     }
     tarvel::Typeset typeset(tarvel::Stage stage = tarvel::Stage::zuz3) const {
-        return tarvel::Typeset{f, tarvel::AlgebraContext{stage}};
+        return tarvel::Typeset{f, tarvel::report_algebra(stage), stage == tarvel::Stage::dod4};
     }
 };
 
