@@ -1,5 +1,6 @@
 #include "common/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -123,8 +124,21 @@ std::size_t available_memory() {
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
 }
 
+std::size_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return 0;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+}
+
 std::size_t run_memory_budget() {
-    static const std::size_t budget = available_memory();
+    static const std::size_t budget = [] {
+        const std::size_t free_bytes = available_memory();
+        const std::size_t total = physical_memory();
+        std::size_t b = free_bytes == 0 ? std::size_t{1} << 32 : free_bytes / 2;
+        if (total != 0) b = std::min(b, total / 4);
+        return std::max(b, std::size_t{256} << 20);
+    }();
     return budget;
 }
 

@@ -26,10 +26,16 @@ bool file_exists(const std::string& name);
 // system does not tell.
 std::size_t available_memory();
 
-// The memory a run may fill with its working data: the physical memory free
-// at the first call, taken once so that every limit derived from it (the
-// algebra's longest product, the determinant engine's working set) agrees
-// for the whole run.
+// Bytes of physical memory of the machine; 0 when the system does not tell.
+std::size_t physical_memory();
+
+// The memory a run may fill with its working data: a quarter of the
+// machine's memory and at most half of what is free (4 GiB when the system
+// does not tell), never below 256 MiB, so that a result too large to hold
+// ends with its message rather than in swapping or in the neighbours'
+// memory. Taken once at the first call, so that every limit derived from it
+// (the matrix VUV1 hands on, the algebra's longest product, the determinant
+// engine's working set) agrees for the whole run.
 std::size_t run_memory_budget();
 
 // ---- Abort path ----------------------------------------------------------

@@ -2,8 +2,6 @@
 // matrix at hand, and the expansion repeated wider when a count overflows.
 #include "engine/determinant.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 
@@ -72,17 +70,6 @@ std::string run_packed_widening(EngineRun& run, bool wide_first) {
 
 }  // namespace
 
-// A quarter of the machine's memory, and never more than half of what is
-// free when the work starts: a result too large to hold ends with the
-// message, not in swapping or in the neighbours' memory.
-std::size_t memory_budget() {
-    const std::size_t free_bytes = available_memory();
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    std::size_t budget = free_bytes == 0 ? std::size_t(1) << 32 : free_bytes / 2;
-    if (pages > 0 && page > 0) budget = std::min(budget, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 4);
-    return std::max<std::size_t>(budget, std::size_t(256) << 20);
-}
-
 }  // namespace engine
 
 std::string fast_determinant(const SymMatrix& y, bool error_analysis) {
@@ -95,7 +82,7 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
     EngineRun run;
     run.n = y.size();
     run.error_analysis = error_analysis;
-    run.memory_limit = options.memory_limit ? options.memory_limit : memory_budget();
+    run.memory_limit = options.memory_limit ? options.memory_limit : run_memory_budget();
     run.count_only = options.count_only;
     std::string out;
     try {

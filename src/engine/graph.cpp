@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/platform.h"
 #include "engine/expansion.h"
 #include "engine/graph_data.h"
 
@@ -184,7 +185,7 @@ std::string rough_count(const mpz_class& n, int digits) {
 // expansion runs and its own memory check decides.
 bool too_large_to_write(const DeterminantSize& size) {
     constexpr unsigned long cancellation_allowance = 1000;
-    return size.characters / cancellation_allowance > static_cast<unsigned long>(engine::memory_budget());
+    return size.characters / cancellation_allowance > static_cast<unsigned long>(run_memory_budget());
 }
 
 }  // namespace tarvel

@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 
+#include "common/platform.h"
 #include "engine/graph.h"
 #include "engine/graph_data.h"
 #include "engine/term_lists.h"
@@ -517,7 +518,7 @@ std::string DeterminantGraph::approximate(double t, const FactorValue& value, Ke
     if (!g.usable || g.zero) return "+0";
     EngineRun text;
     text.factors = g.run.factors;
-    text.memory_limit = memory_budget();
+    text.memory_limit = run_memory_budget();
     Approximation a(g, value, text.memory_limit);
     const std::vector<Monomial> terms = a.kept_terms(t, std::log2(mpf_class(size().products, 128).get_d()) + 1);
     ListPoly<std::uint32_t, long long> poly;

@@ -124,9 +124,6 @@ bool column_order_odd(const EngineRun& run);
 // names need the byte-wise order of the id lists.
 std::size_t packed_words(EngineRun& run);
 
-// The working-memory budget of the engine and of the graph's readers.
-std::size_t memory_budget();
-
 // Large buffers are filled once and read front to back: huge pages spare
 // most page faults and TLB misses.
 void advise_huge_pages(void* data, std::size_t bytes);

@@ -44,8 +44,7 @@ Limits machine_limits(const std::string& matrix) {
     struct statvfs fs;
     if (statvfs(dir.c_str(), &fs) == 0)
         limits.disk_free = static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
-    // A system that does not tell its free memory sets no limit.
-    if (const std::size_t free = available_memory(); free != 0) limits.memory = free;
+    limits.memory = run_memory_budget();
     return limits;
 }
 
