@@ -4,7 +4,8 @@
 // child process of its own (so the peak memory is its own, and a reference
 // that runs past its time limit can be stopped).
 //
-//   engine_bench [--ref-limit SECONDS] [--memory-limit GB] [--only NAME] [--skip NAME] [--no-ref] [--no-count]
+//   engine_bench [--ref-limit SECONDS] [--memory-limit GB] [--only NAME] [--skip NAME] [--no-ref]
+//   [--no-count]
 //
 // Prints one line per circuit: n, terms and characters of the denominator,
 // seconds and peak resident memory of the reference and of the engine, the
@@ -39,7 +40,8 @@ namespace {
 std::string rc_ladder(int sections) {
     std::string s = "RC LADDER\nV1 1 0 AC 1\n";
     for (int i = 1; i <= sections; ++i) {
-        s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " 1K\n";
+        s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
+             " 1K\n";
         s += "C" + std::to_string(i) + " " + std::to_string(i + 1) + " 0 1N\n";
     }
     return s + ".END\n";
@@ -167,8 +169,8 @@ Loaded load_circuit(const std::string& netlist) {
 // Measurements in child processes.
 
 struct Measure {
-    bool done = false;      // finished within the limit
-    bool failed = false;    // ended with a fatal message
+    bool done = false;    // finished within the limit
+    bool failed = false;  // ended with a fatal message
     double seconds = 0;
     double write_seconds = 0;
     long peak_kb = 0;
@@ -192,7 +194,8 @@ unsigned long long count_terms(const std::string& s) {
 }
 
 double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Processor seconds of this process (user and system): the machine is
@@ -290,14 +293,16 @@ void run_case(Settings& set, const std::string& name, const std::string& netlist
         opt.memory_limit = set.memory_limit;
         tarvel::FastDetStats st;
         std::string d;
-        m.seconds = repeated([&] { d = tarvel::fast_determinant(l.y, l.error_analysis, opt, &st); });
+        m.seconds =
+            repeated([&] { d = tarvel::fast_determinant(l.y, l.error_analysis, opt, &st); });
         m.hash = fnv(d);
         m.characters = d.size();
         m.terms = st.terms;
         m.engine_peak = st.peak_bytes;
         if (std::getenv("ENGINE_BENCH_STATS"))
-            std::fprintf(stderr, "  minors %zu products %zu bodies %zu peak %zu wide %d\n", st.minors, st.products,
-                         st.bodies, st.peak_bytes, st.wide_coefficients ? 1 : 0);
+            std::fprintf(stderr, "  minors %zu products %zu bodies %zu peak %zu wide %d\n",
+                         st.minors, st.products, st.bodies, st.peak_bytes,
+                         st.wide_coefficients ? 1 : 0);
         const double w0 = cpu_now();
         std::FILE* f = std::tmpfile();
         std::fwrite(d.data(), 1, d.size(), f);
@@ -311,7 +316,8 @@ void run_case(Settings& set, const std::string& name, const std::string& netlist
         ref = in_child(set.ref_limit, [&](Measure& m) {
             std::string d;
             m.seconds = repeated([&] {
-                d = tarvel::expand_det_reference(tarvel::AlgebraContext{tarvel::Stage::rad2, l.error_analysis}, l.y);
+                d = tarvel::expand_det_reference(
+                    tarvel::AlgebraContext{tarvel::Stage::rad2, l.error_analysis}, l.y);
             });
             m.hash = fnv(d);
             m.characters = d.size();
@@ -319,29 +325,26 @@ void run_case(Settings& set, const std::string& name, const std::string& netlist
         });
     }
     char refcol[64], fastcol[64], ratio[32], same[16];
-    if (!reference)
-        std::snprintf(refcol, sizeof refcol, "%18s", "not run");
+    if (!reference) std::snprintf(refcol, sizeof refcol, "%18s", "not run");
     else if (ref.done)
         std::snprintf(refcol, sizeof refcol, "%9.3g %8.1f", ref.seconds, ref.peak_kb / 1024.0);
-    else if (ref.failed)
-        std::snprintf(refcol, sizeof refcol, "%18s", "failed");
-    else
-        std::snprintf(refcol, sizeof refcol, "     >%3.0f        -", set.ref_limit);
+    else if (ref.failed) std::snprintf(refcol, sizeof refcol, "%18s", "failed");
+    else std::snprintf(refcol, sizeof refcol, "     >%3.0f        -", set.ref_limit);
     if (fast.done)
-        std::snprintf(fastcol, sizeof fastcol, "%9.3g %8.1f %8.3g", fast.seconds, fast.peak_kb / 1024.0,
-                      fast.write_seconds);
-    else
-        std::snprintf(fastcol, sizeof fastcol, "%s", fast.failed ? fast.message : "time limit");
+        std::snprintf(fastcol, sizeof fastcol, "%9.3g %8.1f %8.3g", fast.seconds,
+                      fast.peak_kb / 1024.0, fast.write_seconds);
+    else std::snprintf(fastcol, sizeof fastcol, "%s", fast.failed ? fast.message : "time limit");
     if (fast.done && ref.done)
         std::snprintf(ratio, sizeof ratio, "%8.0fx", ref.seconds / std::max(fast.seconds, 1e-6));
     else if (fast.done && reference && !ref.failed)
         std::snprintf(ratio, sizeof ratio, ">%7.0fx", set.ref_limit / std::max(fast.seconds, 1e-6));
-    else
-        std::snprintf(ratio, sizeof ratio, "%9s", "-");
-    if (reference && !ref.done && !ref.failed) set.skip_ref_family = family;  // larger ones run longer still
-    std::snprintf(same, sizeof same, "%s", fast.done && ref.done ? (fast.hash == ref.hash ? "yes" : "NO") : "-");
-    std::printf("%-24s %3zu %10llu %12llu %s %s %s %4s\n", name.c_str(), n, fast.terms, fast.characters, refcol,
-                fastcol, ratio, same);
+    else std::snprintf(ratio, sizeof ratio, "%9s", "-");
+    if (reference && !ref.done && !ref.failed)
+        set.skip_ref_family = family;  // larger ones run longer still
+    std::snprintf(same, sizeof same, "%s",
+                  fast.done && ref.done ? (fast.hash == ref.hash ? "yes" : "NO") : "-");
+    std::printf("%-24s %3zu %10llu %12llu %s %s %s %4s\n", name.c_str(), n, fast.terms,
+                fast.characters, refcol, fastcol, ratio, same);
     std::fflush(stdout);
 }
 
@@ -362,10 +365,11 @@ void count_case(const Settings& set, const std::string& name, const std::string&
         mm.engine_peak = st.peak_bytes;
     });
     if (m.done)
-        std::printf("%-24s %3zu counted: %llu terms, %llu characters, %.3f s, %.1f MB\n", name.c_str(), l.y.size(),
-                    m.terms, m.characters, m.seconds, m.peak_kb / 1024.0);
+        std::printf("%-24s %3zu counted: %llu terms, %llu characters, %.3f s, %.1f MB\n",
+                    name.c_str(), l.y.size(), m.terms, m.characters, m.seconds, m.peak_kb / 1024.0);
     else
-        std::printf("%-24s %3zu counting: %s\n", name.c_str(), l.y.size(), m.failed ? m.message : "time limit");
+        std::printf("%-24s %3zu counting: %s\n", name.c_str(), l.y.size(),
+                    m.failed ? m.message : "time limit");
     std::fflush(stdout);
 }
 
@@ -383,11 +387,13 @@ int main(int argc, char** argv) {
         else if (a == "--no-ref") set.reference = false;
         else if (a == "--no-count") set.count = false;
     }
-    std::printf("%-24s %3s %10s %12s %9s %8s %9s %8s %8s %9s %4s\n", "circuit", "n", "terms", "characters", "ref s",
-                "ref MB", "fast s", "fast MB", "write s", "speedup", "same");
+    std::printf("%-24s %3s %10s %12s %9s %8s %9s %8s %8s %9s %4s\n", "circuit", "n", "terms",
+                "characters", "ref s", "ref MB", "fast s", "fast MB", "write s", "speedup", "same");
     for (int s = 6; s <= 17; ++s) run_case(set, "rc-ladder-" + std::to_string(s), rc_ladder(s));
-    for (int s = 1; s <= 8; ++s) run_case(set, "sallen-key-xnoa-" + std::to_string(s), sallen_key(s, false));
-    for (int s = 1; s <= 8; ++s) run_case(set, "sallen-key-ideal-" + std::to_string(s), sallen_key(s, true));
+    for (int s = 1; s <= 8; ++s)
+        run_case(set, "sallen-key-xnoa-" + std::to_string(s), sallen_key(s, false));
+    for (int s = 1; s <= 8; ++s)
+        run_case(set, "sallen-key-ideal-" + std::to_string(s), sallen_key(s, true));
     run_case(set, "diff-pair-qh", diff_pair());
     run_case(set, "cmos-two-stage-mh", cmos_opamp());
     run_case(set, "opamp-741-ql", opamp_741());

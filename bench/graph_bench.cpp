@@ -40,7 +40,8 @@ struct Clock {
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
     }
     static double wall() {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
     Clock() : cpu0(cpu()), wall0(wall()) {}
     std::string lap() const {
@@ -109,16 +110,19 @@ void approximations(const tarvel::DeterminantGraph& g, const std::vector<double>
         try {
             approx = g.approximate(t, value, &kept);
         } catch (const tarvel::SearchTooLarge&) {
-            std::printf("    threshold %g: %s; the terms to look at pass the memory budget (peak %ld MB)\n", t,
-                        c.lap().c_str(), peak_mb());
+            std::printf(
+                "    threshold %g: %s; the terms to look at pass the memory budget (peak %ld MB)\n",
+                t, c.lap().c_str(), peak_mb());
             continue;
         }
-        std::printf("    threshold %g: %s; %s of %s products kept, %zu characters\n", t, c.lap().c_str(),
-                    kept.terms.get_str().c_str(), tarvel::rough_count(size.products).c_str(), approx.size());
+        std::printf("    threshold %g: %s; %s of %s products kept, %zu characters\n", t,
+                    c.lap().c_str(), kept.terms.get_str().c_str(),
+                    tarvel::rough_count(size.products).c_str(), approx.size());
         for (std::size_t d = 0; d < exact.size(); ++d) {
             const mpf_class sum = d < kept.sums.size() ? kept.sums[d] : mpf_class(0);
             if (exact[d] != 0)
-                std::printf("      s**%zu: relative error %.3g\n", d, mpf_class((sum - exact[d]) / exact[d]).get_d());
+                std::printf("      s**%zu: relative error %.3g\n", d,
+                            mpf_class((sum - exact[d]) / exact[d]).get_d());
         }
     }
 }
@@ -162,17 +166,20 @@ int main(int argc, char** argv) {
                 if (k == 0 || k > n) break;
                 for (std::size_t r = 0; r < n; ++r) y[r][k - 1] = c.source[r];
             }
-            std::printf("  %s\n", which == 0 ? "denominator" : ("numerator of V" + std::to_string(k)).c_str());
+            std::printf("  %s\n", which == 0 ? "denominator"
+                                             : ("numerator of V" + std::to_string(k)).c_str());
             const Clock sizing;
             const tarvel::DeterminantGraph g(y, c.error_analysis);
             const tarvel::DeterminantSize size = g.size();
-            std::printf("    graph and size: %s; %zu minors, %zu edges\n", sizing.lap().c_str(), g.minors(), g.edges());
+            std::printf("    graph and size: %s; %zu minors, %zu edges\n", sizing.lap().c_str(),
+                        g.minors(), g.edges());
             std::printf("    products %s\n    characters %s\n", size.products.get_str().c_str(),
                         size.characters.get_str().c_str());
             const Clock numbers;
             const std::vector<mpf_class> exact = g.coefficients(value);
             std::printf("    coefficients: %s;", numbers.lap().c_str());
-            for (std::size_t d = exact.size(); d-- > 0;) std::printf(" %.6g s**%zu", exact[d].get_d(), d);
+            for (std::size_t d = exact.size(); d-- > 0;)
+                std::printf(" %.6g s**%zu", exact[d].get_d(), d);
             std::printf("\n");
             approximations(g, thresholds, exact, value, size);
         }

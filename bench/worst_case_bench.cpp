@@ -55,11 +55,13 @@ void ReduceLongChains(benchmark::State& state) {
     const int n = 6000;
     std::string shorts = "SHORTS\nV1 1 0 AC 1\n", followers = "FOLLOWERS\nV1 1 0 AC 1\n";
     for (int k = n; k > 1; --k)
-        shorts += "D" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k - 1) + "\n";
-    for (int k = 1; k <= n; ++k) shorts += "R" + std::to_string(k) + " " + std::to_string(k) + " 0 1\n";
+        shorts +=
+            "D" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k - 1) + "\n";
+    for (int k = 1; k <= n; ++k)
+        shorts += "R" + std::to_string(k) + " " + std::to_string(k) + " 0 1\n";
     for (int k = 1; k < n; ++k)
-        followers += "XOA" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) +
-                     " " + std::to_string(k + 1) + "\n";
+        followers += "XOA" + std::to_string(k) + " " + std::to_string(k) + " " +
+                     std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";
     followers += "RL " + std::to_string(n) + " 0 1\n";
     for (auto _ : state) {
         for (const std::string& netlist : {shorts, followers}) {
@@ -108,7 +110,8 @@ void RefusedEquations(benchmark::State& state) {
         for (const std::string& equation : {std::string("V1 * 32767*32767"), sum}) {
             tarvel::rad2::EvalState eval{ctx, src, {}};
             std::string text = equation;
-            benchmark::DoNotOptimize(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, eval));
+            benchmark::DoNotOptimize(
+                tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, eval));
         }
     }
 }

@@ -28,15 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch ((data[0] >> 3) & 3) {
         case 0: ctx = {Stage::rad2, false, limit}; break;
         case 1: ctx = {Stage::rad2, true, limit}; break;
-        case 2: ctx = report_algebra(Stage::zuz3); ctx.max_length = limit; break;
-        default: ctx = report_algebra(Stage::dod4); ctx.max_length = limit; break;
+        case 2:
+            ctx = report_algebra(Stage::zuz3);
+            ctx.max_length = limit;
+            break;
+        default:
+            ctx = report_algebra(Stage::dod4);
+            ctx.max_length = limit;
+            break;
     }
     auto [first, second] = fuzz::split_at(fuzz::as_text(data + 1, size - 1), '\n');
     std::string a(first), b(second);
     FILE* out = fuzz::sink();
     try {
         switch (op) {
-            case 0: reduce(ctx, a); print_expr(ctx, out, a); break;
+            case 0:
+                reduce(ctx, a);
+                print_expr(ctx, out, a);
+                break;
             case 1: add_expr(ctx, a, b); break;
             case 2: subtract(ctx, a, b); break;
             case 3: {
@@ -67,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
-    } catch (const Fatal&) {
-    }
+    } catch (const Fatal&) {}
     std::fclose(out);
     return 0;
 }

@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 tarvel::cancel_common(r.ctx, q.num, q.den);
                 for (std::string* part : {&q.num, &q.den}) {
-                    tarvel::rad2::sort_terms(r.ctx, r.det.get(), *part, r.sort_by_variable, r.sort_variable);
+                    tarvel::rad2::sort_terms(r.ctx, r.det.get(), *part, r.sort_by_variable,
+                                             r.sort_variable);
                     if (r.numeric && part->find('k') == std::string::npos)
                         tarvel::rad2::print_numeric(r.det.get(), *part, r.values);
                 }
             }
         }
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     return 0;
 }

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // sanitizers, and a line of fifty divisions by V2 near 128 KiB each takes
     // one. A thirty-second of that limit keeps legitimate but long equations
     // under the time limit here.
-    const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0, tarvel::rad2::max_checked_length / 32};
+    const tarvel::AlgebraContext ctx{tarvel::Stage::rad2, (data[0] & 1) != 0,
+                                     tarvel::rad2::max_checked_length / 32};
     const std::string line(fuzz::as_text(data + 1, size - 1));
     // V1 V2 V3 of  G1 (V1 - V2) = I, G1 (V2 - V1) + sC1 V2 = 0, with a k term.
     const std::string det = "+G1*sC1+G1*G1*k1";
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         tarvel::rad2::EvalState check{ctx, src, {}};
         std::string text = line;
-        if (!tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, check)) return 0;
+        if (!tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, check))
+            return 0;
         tarvel::rad2::EvalState state{ctx, src, {}};
         text = line;
         auto result = tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::compute, state);
@@ -55,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tarvel::reduce(ctx, result->den);
             tarvel::cancel_common(ctx, result->num, result->den);
         }
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     return 0;
 }

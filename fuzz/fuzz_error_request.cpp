@@ -25,13 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         d.have_values = true;
         // Both forms of an s name, as DOD4's hand-off reader stores them.
-        d.value_table = {{"G1", 1e-3},  {"G2", 2e-3}, {"G3", -5e-4}, {"sC1", 1e-9}, {"C1", 1e-9},
-                         {"sC2", 2e-9}, {"C2", 2e-9}, {"k1", 1e-6},  {"k2", 2e-7},  {"k", 1e-6},
-                         {"A", 0.0}};
+        d.value_table = {{"G1", 1e-3}, {"G2", 2e-3},  {"G3", -5e-4}, {"sC1", 1e-9},
+                         {"C1", 1e-9}, {"sC2", 2e-9}, {"C2", 2e-9},  {"k1", 1e-6},
+                         {"k2", 2e-7}, {"k", 1e-6},   {"A", 0.0}};
     }
     try {
         tarvel::dod4::analyse_request(d);
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     return 0;
 }

@@ -24,13 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         z.have_values = true;
         // Names as ZUZ3 keeps them: every s removed.
-        z.value_table = {{"G1", 1e-3}, {"G2", 2e-3}, {"G3", -5e-4}, {"C1", 1e-9}, {"C2", 2e-9},
+        z.value_table = {{"G1", 1e-3}, {"G2", 2e-3},  {"G3", -5e-4}, {"C1", 1e-9}, {"C2", 2e-9},
                          {"GM", 4e-2}, {"GPI", 1e-4}, {"k1", 1e-6},  {"A", 0.0}};
     }
     try {
         tarvel::zuz3::read_head(z);
         tarvel::zuz3::analyse_sections(z);
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     return 0;
 }

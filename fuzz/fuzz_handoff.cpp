@@ -29,14 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         z.ctx.max_length = fuzz::max_length;
         z.handoff_name = name;
         tarvel::zuz3::io(z);
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     try {
         tarvel::dod4::Dod4 d;
         d.ctx.max_length = fuzz::max_length;
         d.handoff_name = name;
         tarvel::dod4::io(d);
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     return 0;
 }

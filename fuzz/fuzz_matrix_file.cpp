@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.n <= 6 && product_bound(r) <= 2e4) {
             for (int k = -1; k < static_cast<int>(r.n); ++k) tarvel::rad2::cramer_det(r, k);
         }
-    } catch (const tarvel::Fatal&) {
-    }
+    } catch (const tarvel::Fatal&) {}
     return 0;
 }

@@ -108,10 +108,10 @@ bool not_unity(std::string_view term);
 
 // ---- reduction and sums ------------------------------------------------
 void sortterm(const AlgebraContext&, std::string& term);
-int cmp_factor(std::string_view a, std::string_view b);   // < 0 when a is the greater
-int cmp_body(std::string_view a, std::string_view b);     // same on bodies (from the 2nd byte)
+int cmp_factor(std::string_view a, std::string_view b);  // < 0 when a is the greater
+int cmp_body(std::string_view a, std::string_view b);    // same on bodies (from the 2nd byte)
 int is_opposite(std::string_view key, std::string_view other);  // 0 when opposite terms
-void reduce(const AlgebraContext&, std::string& expr);                 // in place
+void reduce(const AlgebraContext&, std::string& expr);          // in place
 // True when reduce would leave expr unchanged; one pass, nothing allocated.
 bool is_canonical(const AlgebraContext&, std::string_view expr);
 std::string add_expr(const AlgebraContext&, std::string_view a, std::string_view b);
@@ -126,7 +126,10 @@ std::string multiply(const AlgebraContext&, std::string_view a, std::string_view
 
 // ---- rational expressions ----------------------------------------------
 // A null record stands for zero (except as the divisor of div_ration).
-struct Rational { std::string num; std::string den; };
+struct Rational {
+    std::string num;
+    std::string den;
+};
 // The denominators of a and b are reduced in place.
 Rational add_ration(const AlgebraContext&, Rational* a, Rational* b);
 // The four strings are reduced in place; no argument is left negated.

@@ -33,11 +33,9 @@ void remove_factor(std::string& term, std::string_view f) {
         return;
     }
     const std::size_t at = findfactor(term, f);
-    if (at == no_factor) return;  // callers remove only factors that are present
-    if (at == 1)
-        term.erase(1, f.size() + 1);  // the '*' after the first factor goes with it
-    else
-        term.erase(at - 1, f.size() + 1);  // the '*' before it goes with it
+    if (at == no_factor) return;               // callers remove only factors that are present
+    if (at == 1) term.erase(1, f.size() + 1);  // the '*' after the first factor goes with it
+    else term.erase(at - 1, f.size() + 1);     // the '*' before it goes with it
 }
 
 void divide_factor(const AlgebraContext& ctx, std::string& expr, std::string_view f) {
@@ -70,7 +68,8 @@ bool divide_out(const AlgebraContext& ctx, std::string_view f, std::string& expr
     return every;
 }
 
-void algebra_detail::common_factor_stepwise(const AlgebraContext& ctx, std::string& expr, std::string& out) {
+void algebra_detail::common_factor_stepwise(const AlgebraContext& ctx, std::string& expr,
+                                            std::string& out) {
     mem_guard(ctx, "mem_check", [&] {
         out.assign(1, '+');
         // The reference term is the last positive one; when every term is
@@ -95,10 +94,8 @@ void algebra_detail::common_factor_stepwise(const AlgebraContext& ctx, std::stri
                 taken = true;
             }
         }
-        if (taken)
-            out.pop_back();
-        else
-            out = out[0] == '-' ? "-1" : "";
+        if (taken) out.pop_back();
+        else out = out[0] == '-' ? "-1" : "";
     });
 }
 
@@ -113,7 +110,8 @@ bool split_factors(std::string_view term, std::vector<std::string_view>& out) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t star = body.find('*', start);
-        const std::string_view f = body.substr(start, star == std::string_view::npos ? body.npos : star - start);
+        const std::string_view f =
+            body.substr(start, star == std::string_view::npos ? body.npos : star - start);
         whole = whole && !f.empty();
         out.push_back(f);
         if (star == std::string_view::npos) return whole;
@@ -154,7 +152,8 @@ void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& ou
         split_factors(ref, ref_factors);
         std::vector<Candidate> names;
         for (std::string_view f : ref_factors) {
-            auto it = std::find_if(names.begin(), names.end(), [&](const Candidate& c) { return c.name == f; });
+            auto it = std::find_if(names.begin(), names.end(),
+                                   [&](const Candidate& c) { return c.name == f; });
             if (it == names.end()) names.push_back({f, 1});
             else ++it->common;
         }
@@ -187,7 +186,8 @@ void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& ou
         std::erase_if(names, [](const Candidate& c) { return c.common == 0; });
         auto slot = [&](std::string_view f) {
             return static_cast<std::size_t>(
-                std::find_if(names.begin(), names.end(), [&](const Candidate& c) { return c.name == f; }) -
+                std::find_if(names.begin(), names.end(),
+                             [&](const Candidate& c) { return c.name == f; }) -
                 names.begin());
         };
         // The common product in the reference's order: the first occurrences.
@@ -253,7 +253,8 @@ namespace {
 // x times the factor left over, reduced. Where multiply copies for a unit
 // term, a unit factor gives a copy of x, so x stays where it is; and when x
 // was canonical and lost no factor (or only its common sign), it still is.
-void finish_cancel(const AlgebraContext& ctx, std::string& x, const std::string& factor, bool still_canonical) {
+void finish_cancel(const AlgebraContext& ctx, std::string& x, const std::string& factor,
+                   bool still_canonical) {
     if (ctx.unit_term_copies && (factor == "+1" || factor == "-1")) {
         if (factor[0] == '-') negate(x);
         if (still_canonical) return;

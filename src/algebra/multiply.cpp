@@ -78,10 +78,10 @@ std::string multiply(const AlgebraContext& ctx, std::string_view a, std::string_
         double bound = 0;
         for (int go = 0; go < 2; ++go)
             for (int gi = 0; gi < 2; ++gi)
-                if (!(go && gi))
-                    bound += terms[0][go] * chars[1][gi] + terms[1][gi] * chars[0][go];
+                if (!(go && gi)) bound += terms[0][go] * chars[1][gi] + terms[1][gi] * chars[0][go];
         if (bound > double(ctx.max_length))
-            throw ProductTooLong("\n\nOut of memory. (" + std::string(stage_name(ctx.stage)) + " : m_check)\n");
+            throw ProductTooLong("\n\nOut of memory. (" + std::string(stage_name(ctx.stage)) +
+                                 " : m_check)\n");
         result.reserve(static_cast<std::size_t>(bound));
         for (std::size_t opos = 0; opos < outer.size();) {
             const std::size_t oend = term_end(outer, opos);

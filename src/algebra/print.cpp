@@ -22,7 +22,8 @@ std::size_t advance(std::size_t column, std::size_t w, bool& wrap) {
 }
 
 // Stops with getterm's message when the term at pos is longer than a term may be.
-void check_term_length(const AlgebraContext& ctx, std::string_view expr, std::size_t pos, std::size_t end) {
+void check_term_length(const AlgebraContext& ctx, std::string_view expr, std::size_t pos,
+                       std::size_t end) {
     if (end - pos > max_term_length) {
         std::string unused;
         getterm(ctx, expr, pos, unused);
@@ -51,8 +52,7 @@ std::size_t print_term(const AlgebraContext& ctx, BlockWriter& out, std::string_
     return column;
 }
 
-TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out)
-    : ctx_(ctx), out_(out) {
+TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out) : ctx_(ctx), out_(out) {
     if (ctx_.newline_around_print) out_.put('\n');
 }
 

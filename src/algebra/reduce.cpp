@@ -119,8 +119,8 @@ bool is_canonical(const AlgebraContext& ctx, std::string_view expr) {
             while (star != std::string_view::npos) {
                 const std::size_t next = body.find('*', star + 1);
                 const std::string_view a = body.substr(start, star - start);
-                const std::string_view b =
-                    body.substr(star + 1, (next == std::string_view::npos ? body.size() : next) - star - 1);
+                const std::string_view b = body.substr(
+                    star + 1, (next == std::string_view::npos ? body.size() : next) - star - 1);
                 if (factor_greater(b, a)) return false;
                 start = star + 1;
                 star = next;
@@ -168,8 +168,7 @@ void algebra_detail::reduce_by_sorting(const AlgebraContext& ctx, std::string& e
         for (std::size_t i = 0; i < count && pos < expr.size(); ++i) {
             std::size_t end = term_end(expr, pos);
             std::string_view term(expr.data() + pos, end - pos);
-            if (term.size() > max_term_length)
-                oom(ctx, ctx.long_term_tag);
+            if (term.size() > max_term_length) oom(ctx, ctx.long_term_tag);
             std::size_t off = sorted.size();
             append_sorted(term, sorted, scratch);
             std::string_view sorted_term(sorted.data() + off, term.size());

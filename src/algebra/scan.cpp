@@ -21,7 +21,8 @@ std::size_t getterm(const AlgebraContext& ctx, std::string_view expr, std::size_
         std::string_view rest = expr.substr(pos + 1);
         const std::size_t plus = rest.find('+');
         const std::size_t minus = rest.find('-');
-        const char* tag = plus == std::string_view::npos && minus == std::string_view::npos ? "getterm,1"
+        const char* tag = plus == std::string_view::npos && minus == std::string_view::npos
+                              ? "getterm,1"
                           : plus != std::string_view::npos && minus != std::string_view::npos
                               ? (plus < minus ? "getterm,2" : "getterm,3")
                           : plus != std::string_view::npos ? "getterm,4"

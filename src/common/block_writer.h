@@ -14,7 +14,8 @@ namespace tarvel {
 
 class BlockWriter {
 public:
-    explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20) : out_(out), block_(block) {
+    explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20)
+        : out_(out), block_(block) {
         buf_.reserve(block_ + 256);
     }
     ~BlockWriter() { flush(); }

@@ -75,7 +75,8 @@ std::string input_file_prompt(std::string_view prompt, std::string_view ext, boo
 }
 
 std::string output_file_prompt(const char* format, const std::string& proposal,
-                               std::string_view stage, std::string_view tag, const NameRefusal& refuse) {
+                               std::string_view stage, std::string_view tag,
+                               const NameRefusal& refuse) {
     for (;;) {
         std::printf(format, proposal.c_str());
         const std::string answer = ask_line(stage, tag);

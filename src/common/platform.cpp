@@ -26,7 +26,8 @@ volatile sig_atomic_t g_ignore_further = 0;
 void remove_registered() {
     struct stat st;
     for (auto& name : g_abort_names)
-        if (name[0] != '\0' && lstat(name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        if (name[0] != '\0' && lstat(name, &st) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
             unlink(name);
     for (auto& name : g_temporaries)
         if (name[0] != '\0') unlink(name);

@@ -51,7 +51,7 @@ void abort_reset();
 void abort_register(int slot, std::string_view name);
 // A stage names its slots with a scoped enum of its own.
 template <class Slot>
-    requires std::is_enum_v<Slot>
+requires std::is_enum_v<Slot>
 void abort_register(Slot slot, std::string_view name) {
     abort_register(static_cast<int>(slot), name);
 }

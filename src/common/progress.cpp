@@ -19,7 +19,7 @@ struct State {
     int depth = 0;
     bool terminal = false;
     Clock::time_point start, last;
-    int shown = -1;       // percentage on the line, -1 for none
+    int shown = -1;         // percentage on the line, -1 for none
     std::size_t width = 0;  // characters it takes
 };
 
@@ -69,7 +69,8 @@ void report_progress(double fraction) {
     if (state.depth == 0 || !state.terminal) return;
     if (seconds_since(state.start) < first_show_seconds) return;
     const int percent = fraction <= 0 ? 0 : fraction >= 1 ? 100 : static_cast<int>(fraction * 100);
-    if (percent == state.shown || (state.shown >= 0 && seconds_since(state.last) < update_seconds)) return;
+    if (percent == state.shown || (state.shown >= 0 && seconds_since(state.last) < update_seconds))
+        return;
     char text[16];
     const int n = std::snprintf(text, sizeof text, " %d %%", percent);
     if (n <= 0) return;

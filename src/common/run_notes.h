@@ -15,10 +15,10 @@ namespace tarvel {
 
 // One equation of the solve dialogue and its result.
 struct NotedFunction {
-    std::string label;           // the equation as typed
-    std::string num, den;        // exact, reduced, before any approximation
-    std::string shown_num;       // as reported: approximated when a threshold
-    std::string shown_den;       // was chosen, common factors cancelled
+    std::string label;      // the equation as typed
+    std::string num, den;   // exact, reduced, before any approximation
+    std::string shown_num;  // as reported: approximated when a threshold
+    std::string shown_den;  // was chosen, common factors cancelled
 };
 
 struct RunNotes {
@@ -35,11 +35,11 @@ struct RunNotes {
     bool numeric = false;
     int error_analysis = 0;
     double threshold = 0.0;
-    std::string input_name;    // matrix or data file read
-    std::string base_name;     // input name without its extension
-    std::string det_name;      // empty in an error analysis
-    std::string request_name;  // .fun or .err; empty without a request
-    std::string title;         // without its newline
+    std::string input_name;                        // matrix or data file read
+    std::string base_name;                         // input name without its extension
+    std::string det_name;                          // empty in an error analysis
+    std::string request_name;                      // .fun or .err; empty without a request
+    std::string title;                             // without its newline
     std::vector<std::vector<std::string>> matrix;  // Y[row][col], canonical entries
     std::vector<std::string> sources;              // I[row]
     std::vector<std::string> unknowns;             // V1 .. without signs

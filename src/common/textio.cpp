@@ -27,8 +27,7 @@ bool read_text_line(std::FILE* in, std::string& line) {
 bool read_text_word(std::FILE* in, std::string& word) {
     word.clear();
     int c;
-    while ((c = getc_unlocked(in)) != EOF && is_space(c)) {
-    }
+    while ((c = getc_unlocked(in)) != EOF && is_space(c)) {}
     while (c != EOF && !is_space(c)) {
         word += static_cast<char>(c);
         c = getc_unlocked(in);

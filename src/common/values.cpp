@@ -16,7 +16,9 @@ namespace {
 // is how many characters the suffix takes.
 int suffix_exponent(std::string_view rest, size_t& length, bool& mil) {
     auto at = [&](size_t i) {
-        return i < rest.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i]))) : '\0';
+        return i < rest.size()
+                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i])))
+                   : '\0';
     };
     length = 1;
     mil = false;
@@ -94,7 +96,8 @@ NumberReading read_number_reading(std::string_view text) {
     const int exponent = suffix_exponent(rest, length, mil);
     reading.milli = length == 1 && exponent == -3;
     const size_t first = text.find_first_not_of(" \t");
-    if (exponent == 0 || !shifted_decimal(text.substr(first, used - first), exponent, reading.value))
+    if (exponent == 0 ||
+        !shifted_decimal(text.substr(first, used - first), exponent, reading.value))
         reading.value = exponent == 0 ? number : number * std::pow(10.0, exponent);
     if (mil) reading.value = number * 2.54e-5;
     reading.ignored = trimmed(rest.substr(length));
@@ -110,10 +113,8 @@ std::string reading_notice(std::string_view answer, const NumberReading& reading
     std::snprintf(value, sizeof value, "%g", reading.value);
     std::string line = std::string(trimmed(answer)) + " read as " + value;
     const char lead = reading.ignored[0];
-    if (reading.blank)
-        line += ": a suffix follows the number without a blank";
-    else if (reading.milli || lead == 'M' || lead == 'm')
-        line += ": M is milli, MEG is mega";
+    if (reading.blank) line += ": a suffix follows the number without a blank";
+    else if (reading.milli || lead == 'M' || lead == 'm') line += ": M is milli, MEG is mega";
     return line;
 }
 
@@ -184,10 +185,8 @@ double term_value(std::string_view term, ValueTable& table, Stage stage) {
         table.push_back({std::string(factor), value});
         if (stage == Stage::dod4) {
             // The error stage meets capacitors both as sC1 and as C1.
-            if (factor[0] == 's')
-                table.push_back({std::string(factor.substr(1)), value});
-            else if (factor[0] == 'C')
-                table.push_back({"s" + std::string(factor), value});
+            if (factor[0] == 's') table.push_back({std::string(factor.substr(1)), value});
+            else if (factor[0] == 'C') table.push_back({"s" + std::string(factor), value});
         }
         product *= value;
     }
@@ -273,6 +272,8 @@ double ValueLookup::term(std::string_view term) {
     return value;
 }
 
-bool ValueLookup::known(std::string_view term, double& value) { return evaluate<false>(term, value); }
+bool ValueLookup::known(std::string_view term, double& value) {
+    return evaluate<false>(term, value);
+}
 
 }  // namespace tarvel

@@ -64,10 +64,10 @@ private:
     void take_new_entries();
     ValueTable& table_;
     Stage stage_;
-    std::size_t taken_ = 0;                // table entries hashed so far
-    std::vector<std::string> names_;       // first entry of each name
+    std::size_t taken_ = 0;           // table entries hashed so far
+    std::vector<std::string> names_;  // first entry of each name
     std::vector<double> values_;
-    std::vector<std::uint32_t> slots_;     // open addressing: index + 1, 0 free
+    std::vector<std::uint32_t> slots_;  // open addressing: index + 1, 0 free
 };
 
 }  // namespace tarvel

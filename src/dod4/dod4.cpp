@@ -24,9 +24,7 @@ constexpr double two_pi = 6.283185307179586;
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 // The terms of the request's one record, after its head.
-std::vector<std::string> read_record(std::FILE* in) {
-    return read_request_record(in, false).terms;
-}
+std::vector<std::string> read_record(std::FILE* in) { return read_request_record(in, false).terms; }
 
 double num_of(const Dod4& d, int power) {
     return power == 0 ? d.num.a0 : power == 1 ? d.num.a1 : d.num.a2;
@@ -102,7 +100,8 @@ Outcome char_equation(Dod4& d) {
     put(d.report.get(), head.title);
     put(d.report.get(), "\n");
     if (head.threshold > 0.0f)
-        std::fprintf(d.report.get(), "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
+        std::fprintf(d.report.get(),
+                     "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
                      head.threshold);
 
     d.a0.clear();
@@ -149,10 +148,8 @@ void error_pass(Dod4& d, int a, int b) {
     for (std::size_t i = 0; i < d.term_table.size(); ++i) {
         const std::string& term = d.term_table[i];
         const std::size_t power = d.power_table[i];
-        if (power == static_cast<std::size_t>(a))
-            (has_k(term) ? ka : ia) += term;
-        else if (power == static_cast<std::size_t>(b))
-            (has_k(term) ? kb : ib) += term;
+        if (power == static_cast<std::size_t>(a)) (has_k(term) ? ka : ia) += term;
+        else if (power == static_cast<std::size_t>(b)) (has_k(term) ? kb : ib) += term;
     }
 
     if (d.have_values) {
@@ -221,7 +218,8 @@ void numerical_evaluation(Dod4& d) {
     // (k<n> = 1/GBP of XNOA<n>).
     for (const NamedValue& v : d.value_table)
         if (v.name.size() > 1 && v.name[0] == 'k' && v.value != 0.0)
-            std::fprintf(d.report.get(), "\nGBP of XNOA%s = %6g Hz\n", v.name.c_str() + 1, 1.0 / v.value);
+            std::fprintf(d.report.get(), "\nGBP of XNOA%s = %6g Hz\n", v.name.c_str() + 1,
+                         1.0 / v.value);
     // fo and Qo share the radicand a0/a2: a negative one leaves both unformed.
     const char* missing = !d.fo_value && !d.qo_value ? "fo and Qo"
                           : !d.fo_value              ? "fo"

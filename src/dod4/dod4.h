@@ -29,14 +29,14 @@ enum class AbortSlot { handoff = 0 };
 // The stage's run state, created at its entry.
 struct Dod4 {
     AlgebraContext ctx = report_algebra(Stage::dod4);
-    std::string handoff_name;      // argv[1]; later the report file
-    std::string request_name;      // line 2 of the hand-off file
-    OutputFile staged_request;     // the request as RAD2 left it, under its temporary name
-    File request;                  // the .err request, read
-    File report;                   // the hand-off file, rewritten with the report
-    int merge_flag = 0;            // non-zero: every k factor becomes the one symbol k
-    bool have_values = false;      // values came with the hand-off and are still usable
-    ValueTable value_table;        // names with s stored in both forms (sC1 and C1)
+    std::string handoff_name;   // argv[1]; later the report file
+    std::string request_name;   // line 2 of the hand-off file
+    OutputFile staged_request;  // the request as RAD2 left it, under its temporary name
+    File request;               // the .err request, read
+    File report;                // the hand-off file, rewritten with the report
+    int merge_flag = 0;         // non-zero: every k factor becomes the one symbol k
+    bool have_values = false;   // values came with the hand-off and are still usable
+    ValueTable value_table;     // names with s stored in both forms (sC1 and C1)
 
     // The characteristic equation's terms as written (s kept) and their powers of s.
     std::vector<std::string> term_table;

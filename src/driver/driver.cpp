@@ -155,7 +155,8 @@ int run_driver(int argc, char** argv) {
             break;
         case FirstStage::normal:
             status = call_stage(vuv1_main, {"vuv1", handoff});
-            if (status == 0 && file_exists(handoff)) status = call_stage(rad2_main, {"rad2", handoff});
+            if (status == 0 && file_exists(handoff))
+                status = call_stage(rad2_main, {"rad2", handoff});
             break;
     }
     if (status == 0) status = follow_on(handoff, zuz3_main, dod4_main);

@@ -15,10 +15,10 @@ FirstStage choose_first_stage(int argc, const char* const* argv);
 // out of the command line before the first stage is chosen, so the old
 // command lines keep their meaning.
 struct Options {
-    bool html = false;     // --html: write <base>.html after the run
-    bool help = false;     // --help
-    bool version = false;  // --version
-    std::string unknown;   // the first "--" argument that is none of these
+    bool html = false;              // --html: write <base>.html after the run
+    bool help = false;              // --help
+    bool version = false;           // --version
+    std::string unknown;            // the first "--" argument that is none of these
     std::vector<const char*> rest;  // argv without the options (program name first)
 };
 Options take_options(int argc, const char* const* argv);

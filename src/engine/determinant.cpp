@@ -24,8 +24,7 @@ std::string run_widening(EngineRun& run, bool wide_first, Narrow narrow, Wide wi
     if (!wide_first) {
         try {
             return narrow();
-        } catch (const CoefOverflow&) {
-        }
+        } catch (const CoefOverflow&) {}
     }
     run.stats.wide_coefficients = true;
     run.live_bytes = 0;
@@ -98,18 +97,13 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
             run.order = column_order(run);
             const std::size_t words = options.packed_terms ? packed_words(run) : SIZE_MAX;
             const bool wide = options.wide_coefficients;
-            if (words <= 1)
-                out = run_packed_widening<1>(run, wide);
-            else if (words <= 2)
-                out = run_packed_widening<2>(run, wide);
-            else if (words <= 4)
-                out = run_packed_widening<4>(run, wide);
-            else if (words <= 8)
-                out = run_packed_widening<8>(run, wide);
+            if (words <= 1) out = run_packed_widening<1>(run, wide);
+            else if (words <= 2) out = run_packed_widening<2>(run, wide);
+            else if (words <= 4) out = run_packed_widening<4>(run, wide);
+            else if (words <= 8) out = run_packed_widening<8>(run, wide);
             else if (run.factors.names.size() < 0xffff)
                 out = run_lists_widening<std::uint16_t>(run, wide);
-            else
-                out = run_lists_widening<std::uint32_t>(run, wide);
+            else out = run_lists_widening<std::uint32_t>(run, wide);
         }
     } catch (const std::bad_alloc&) {
         EngineRun::out_of_memory();

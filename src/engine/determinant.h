@@ -56,12 +56,12 @@ struct FastDetOptions {
 };
 
 struct FastDetStats {
-    std::size_t terms = 0;        // terms of the result, repeated copies counted
-    std::size_t bodies = 0;       // distinct bodies of the result
-    std::size_t characters = 0;   // length of the result
-    std::size_t minors = 0;       // memoised minors formed
-    std::size_t products = 0;     // term products formed
-    std::size_t peak_bytes = 0;   // highest working memory the engine held
+    std::size_t terms = 0;           // terms of the result, repeated copies counted
+    std::size_t bodies = 0;          // distinct bodies of the result
+    std::size_t characters = 0;      // length of the result
+    std::size_t minors = 0;          // memoised minors formed
+    std::size_t products = 0;        // term products formed
+    std::size_t peak_bytes = 0;      // highest working memory the engine held
     bool wide_coefficients = false;  // 64-bit coefficients overflowed; 128-bit used
 };
 

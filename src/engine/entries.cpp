@@ -62,7 +62,8 @@ void read_entries(EngineRun& run, const SymMatrix& y) {
                 if (!(body.size() > 0 && body[0] == '1')) {
                     for (std::size_t at = 0; at < term.size();) {
                         at = getfactor(term, at, factor);
-                        auto [it, fresh] = first_ids.try_emplace(factor, static_cast<std::uint32_t>(first_names.size()));
+                        auto [it, fresh] = first_ids.try_emplace(
+                            factor, static_cast<std::uint32_t>(first_names.size()));
                         if (fresh) first_names.push_back(factor);
                         rt.ids.push_back(it->second);
                     }
@@ -106,7 +107,8 @@ void read_entries(EngineRun& run, const SymMatrix& y) {
         for (std::size_t j = i; j-- > 0;) {
             const std::string& g = ft.names[j];
             if (g.compare(0, s.size(), s) != 0) break;
-            if (g.size() > s.size() && static_cast<unsigned char>(g[s.size()]) < static_cast<unsigned char>('*'))
+            if (g.size() > s.size() &&
+                static_cast<unsigned char>(g[s.size()]) < static_cast<unsigned char>('*'))
                 ft.prefix_clash[i] = ft.prefix_clash[j] = 1;
         }
     }

@@ -12,8 +12,8 @@ std::vector<std::size_t> last_use_of_rows(const EngineRun& run) {
     return last_use;
 }
 
-ExpansionStep expansion_step(const EngineRun& run, const std::vector<std::size_t>& last_use, std::size_t j,
-                             const std::vector<const RowSet*>& previous) {
+ExpansionStep expansion_step(const EngineRun& run, const std::vector<std::size_t>& last_use,
+                             std::size_t j, const std::vector<const RowSet*>& previous) {
     const std::size_t n = run.n;
     const std::size_t col = run.order[j];
     ExpansionStep step;
@@ -55,7 +55,8 @@ std::vector<double> step_work(const EngineRun& run, const std::vector<std::size_
         std::vector<double> next(step.rows.size(), 0.0);
         for (std::size_t t = 0; t < next.size(); ++t)
             for (const MinorSource& src : step.sources[t])
-                next[t] += products[src.from] * static_cast<double>(run.entries[src.row][run.order[j]].terms.size());
+                next[t] += products[src.from] *
+                           static_cast<double>(run.entries[src.row][run.order[j]].terms.size());
         for (double p : next) work[j] += p;
         rows = std::move(step.rows);
         products = std::move(next);

@@ -24,8 +24,11 @@ inline bool has_row(const RowSet& s, std::size_t r) { return (s[r / 64] >> (r % 
 
 inline std::size_t rows_below(const RowSet& s, std::size_t r) {
     std::size_t count = 0;
-    for (std::size_t w = 0; w < r / 64; ++w) count += static_cast<std::size_t>(__builtin_popcountll(s[w]));
-    if (r % 64) count += static_cast<std::size_t>(__builtin_popcountll(s[r / 64] & ((std::uint64_t(1) << (r % 64)) - 1)));
+    for (std::size_t w = 0; w < r / 64; ++w)
+        count += static_cast<std::size_t>(__builtin_popcountll(s[w]));
+    if (r % 64)
+        count += static_cast<std::size_t>(
+            __builtin_popcountll(s[r / 64] & ((std::uint64_t(1) << (r % 64)) - 1)));
     return count;
 }
 
@@ -38,8 +41,8 @@ struct MinorSource {
 };
 
 struct ExpansionStep {
-    std::vector<RowSet> rows;                        // row set of each new minor
-    std::vector<std::vector<MinorSource>> sources;   // per new minor
+    std::vector<RowSet> rows;                       // row set of each new minor
+    std::vector<std::vector<MinorSource>> sources;  // per new minor
 };
 
 // Row j of the last_use table: the expansion step of each row's last entry.
@@ -48,8 +51,8 @@ std::vector<std::size_t> last_use_of_rows(const EngineRun& run);
 // The minors of step j (columns order[0..j]) from those of step j - 1, given
 // their row sets. A row whose last entry lies in this column must be used
 // now, so minors that leave it out are never formed.
-ExpansionStep expansion_step(const EngineRun& run, const std::vector<std::size_t>& last_use, std::size_t j,
-                             const std::vector<const RowSet*>& previous);
+ExpansionStep expansion_step(const EngineRun& run, const std::vector<std::size_t>& last_use,
+                             std::size_t j, const std::vector<const RowSet*>& previous);
 
 // The products (before cancellation) that each step forms, as doubles: the
 // expansion's shape without its polynomials, for telling its progress in
@@ -77,7 +80,8 @@ struct Expansion {
         level[0].rows.assign(words, 0);
         level[0].poly = P::unity();
         run.live_bytes = level[0].poly.bytes();
-        const std::vector<double> work = progress_shown() ? step_work(run, last_use) : std::vector<double>();
+        const std::vector<double> work =
+            progress_shown() ? step_work(run, last_use) : std::vector<double>();
         double total = 0, done = 0;
         for (double w : work) total += w;
 
@@ -112,7 +116,10 @@ struct Expansion {
                     }
                 }
                 next[t].poly = b.finish();
-                if (total > 0) report_progress((done + work[j] * static_cast<double>(t + 1) / static_cast<double>(next.size())) / total);
+                if (total > 0)
+                    report_progress((done + work[j] * static_cast<double>(t + 1) /
+                                                static_cast<double>(next.size())) /
+                                    total);
                 run.live_bytes += next[t].poly.bytes();
                 ++run.stats.minors;
                 for (const MinorSource& src : sources)

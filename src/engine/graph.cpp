@@ -31,7 +31,8 @@ GraphData::GraphData(const SymMatrix& y, bool error_analysis) {
         next.edge_start.assign(1, 0);
         for (const auto& sources : step.sources) {
             for (const MinorSource& src : sources)
-                next.edges.push_back({static_cast<std::uint32_t>(src.from), static_cast<std::uint32_t>(src.row),
+                next.edges.push_back({static_cast<std::uint32_t>(src.from),
+                                      static_cast<std::uint32_t>(src.row),
                                       static_cast<std::int8_t>(src.sign)});
             next.edge_start.push_back(static_cast<std::uint32_t>(next.edges.size()));
         }
@@ -68,7 +69,8 @@ std::size_t DeterminantGraph::edges() const {
     std::size_t count = 0;
     const GraphData& g = *data_;
     for (std::size_t j = 1; j < g.levels.size(); ++j)
-        for (const auto& e : g.levels[j].edges) count += g.run.entries[e.row][g.column(j)].terms.size();
+        for (const auto& e : g.levels[j].edges)
+            count += g.run.entries[e.row][g.column(j)].terms.size();
     return count;
 }
 
@@ -96,14 +98,16 @@ DeterminantSize DeterminantGraph::size() const {
                 const auto& edge = L.edges[e];
                 const States& from = level[edge.from];
                 for (const auto& term : g.run.entries[edge.row][col].terms) {
-                    const unsigned long weight = static_cast<unsigned long>(term.coef < 0 ? -term.coef : term.coef);
+                    const unsigned long weight =
+                        static_cast<unsigned long>(term.coef < 0 ? -term.coef : term.coef);
                     unsigned long length = 0;
                     for (auto id : term.ids) length += ft.names[id].size() + 1;
                     for (unsigned m = 0; m < 4; ++m) {
                         if ((m & term.marks) || from[m].products == 0) continue;
                         Count& to = next[t][m | term.marks];
                         to.products += from[m].products * weight;
-                        to.characters += from[m].characters * weight + from[m].products * (weight * length);
+                        to.characters +=
+                            from[m].characters * weight + from[m].products * (weight * length);
                         if (term.ids.empty()) to.unity += from[m].unity * weight;
                     }
                 }
@@ -117,7 +121,8 @@ DeterminantSize DeterminantGraph::size() const {
     return out;
 }
 
-std::vector<mpf_class> DeterminantGraph::coefficients(const FactorValue& value, unsigned bits) const {
+std::vector<mpf_class> DeterminantGraph::coefficients(const FactorValue& value,
+                                                      unsigned bits) const {
     const GraphData& g = *data_;
     std::vector<mpf_class> out;
     if (!g.usable || g.zero) return out;
@@ -154,10 +159,13 @@ std::vector<mpf_class> DeterminantGraph::coefficients(const FactorValue& value, 
                     for (unsigned m = 0; m < 4; ++m) {
                         if ((m & term.marks) || from[m].empty()) continue;
                         Poly& to = next[t][m | term.marks];
-                        if (to.size() < from[m].size() + s) to.resize(from[m].size() + s, mpf_class(0, bits));
+                        if (to.size() < from[m].size() + s)
+                            to.resize(from[m].size() + s, mpf_class(0, bits));
                         for (std::size_t d = 0; d < from[m].size(); ++d) {
-                            mpf_mul(product.get_mpf_t(), from[m][d].get_mpf_t(), term_value.get_mpf_t());
-                            mpf_add(to[d + s].get_mpf_t(), to[d + s].get_mpf_t(), product.get_mpf_t());
+                            mpf_mul(product.get_mpf_t(), from[m][d].get_mpf_t(),
+                                    term_value.get_mpf_t());
+                            mpf_add(to[d + s].get_mpf_t(), to[d + s].get_mpf_t(),
+                                    product.get_mpf_t());
                         }
                     }
                 }
@@ -185,7 +193,8 @@ std::string rough_count(const mpz_class& n, int digits) {
 // expansion runs and its own memory check decides.
 bool too_large_to_write(const DeterminantSize& size) {
     constexpr unsigned long cancellation_allowance = 1000;
-    return size.characters / cancellation_allowance > static_cast<unsigned long>(run_memory_budget());
+    return size.characters / cancellation_allowance >
+           static_cast<unsigned long>(run_memory_budget());
 }
 
 }  // namespace tarvel

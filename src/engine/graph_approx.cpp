@@ -38,9 +38,9 @@ constexpr double none = -std::numeric_limits<double>::infinity();
 constexpr double slack = 1e-6;
 
 struct TermInfo {
-    double log = none;  // log2 of the term's magnitude
-    unsigned s = 0;     // power of s
-    std::uint8_t k = 0; // holds a factor with k
+    double log = none;   // log2 of the term's magnitude
+    unsigned s = 0;      // power of s
+    std::uint8_t k = 0;  // holds a factor with k
     std::uint8_t marks = 0;
 };
 
@@ -53,13 +53,13 @@ struct Monomial {
 struct Approximation {
     const GraphData& g;
     const FactorTable& ft;
-    std::vector<double> factor_value;  // as term values take them
-    std::vector<double> factor_log;    // log2 of their magnitudes
-    std::vector<unsigned> factor_s;    // powers of s
+    std::vector<double> factor_value;                      // as term values take them
+    std::vector<double> factor_log;                        // log2 of their magnitudes
+    std::vector<unsigned> factor_s;                        // powers of s
     std::vector<std::vector<std::vector<TermInfo>>> info;  // [row][col][term]
     // out[j][node]: (minor at level j + 1, its edge) for each way up
     std::vector<std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>> out;
-    unsigned top = 0;  // highest power of s a product can have
+    unsigned top = 0;                                    // highest power of s a product can have
     std::vector<std::vector<std::vector<double>>> best;  // [level][node][state]
     std::size_t memory_limit;
 
@@ -81,7 +81,8 @@ struct Approximation {
         for (std::size_t i = 0; i < ft.names.size(); ++i) {
             const std::string& name = ft.names[i];
             // term values leave out unit and gain-bandwidth factors
-            const bool counted = !(name.empty() || name[0] == '1' || name[0] == 'k') && i != ft.zero_id;
+            const bool counted =
+                !(name.empty() || name[0] == '1' || name[0] == 'k') && i != ft.zero_id;
             factor_value[i] = counted ? value(name) : 1.0;
             factor_log[i] = std::log2(std::fabs(factor_value[i]));
             for (char c : name) factor_s[i] += c == 's';
@@ -109,7 +110,8 @@ struct Approximation {
             out[j].resize(g.levels[j].rows.size());
             const GraphData::Level& up = g.levels[j + 1];
             for (std::uint32_t t = 0; t + 1 < up.edge_start.size(); ++t)
-                for (std::uint32_t e = up.edge_start[t]; e < up.edge_start[t + 1]; ++e) out[j][up.edges[e].from].push_back({t, e});
+                for (std::uint32_t e = up.edge_start[t]; e < up.edge_start[t + 1]; ++e)
+                    out[j][up.edges[e].from].push_back({t, e});
         }
         vanishes = cancelling_groups();
         once = rank_one_factors();
@@ -131,7 +133,8 @@ struct Approximation {
                                 for (unsigned m = 0; m < 4; ++m) {
                                     const double b = above[state(d, k, m)];
                                     if (b == none || (m & ti.marks)) continue;
-                                    double& to = best[j][node][state(d + ti.s, k | ti.k, m | ti.marks)];
+                                    double& to =
+                                        best[j][node][state(d + ti.s, k | ti.k, m | ti.marks)];
                                     to = std::max(to, b + ti.log);
                                 }
                 }
@@ -148,7 +151,8 @@ struct Approximation {
         constexpr std::uint64_t prime = (std::uint64_t(1) << 61) - 1;
         auto mul = [](std::uint64_t a, std::uint64_t b) {
             const unsigned __int128 x = static_cast<unsigned __int128>(a) * b;
-            std::uint64_t r = static_cast<std::uint64_t>(x & prime) + static_cast<std::uint64_t>(x >> 61);
+            std::uint64_t r =
+                static_cast<std::uint64_t>(x & prime) + static_cast<std::uint64_t>(x >> 61);
             return r >= prime ? r - prime : r;
         };
         auto add = [](std::uint64_t a, std::uint64_t b) {
@@ -156,20 +160,23 @@ struct Approximation {
             return r >= prime ? r - prime : r;
         };
         auto residue = [](long long c) {
-            const std::uint64_t m = static_cast<std::uint64_t>(c < 0 ? -static_cast<__int128>(c) : c) % prime;
+            const std::uint64_t m =
+                static_cast<std::uint64_t>(c < 0 ? -static_cast<__int128>(c) : c) % prime;
             return c < 0 && m != 0 ? prime - m : m;
         };
         const std::size_t n = g.run.n, states = state(top + 1, 0, 0);
         std::vector<bool> zero(2 * (top + 1), true);
         for (std::uint64_t draw = 1; draw <= 2; ++draw) {
             std::vector<std::uint64_t> x(ft.names.size());
-            for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1 + mix64(draw * 0x9e3779b97f4a7c15ULL ^ mix64(i)) % (prime - 1);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = 1 + mix64(draw * 0x9e3779b97f4a7c15ULL ^ mix64(i)) % (prime - 1);
             std::vector<std::vector<std::uint64_t>> level(1, std::vector<std::uint64_t>(states, 0));
             level[0][state(0, 0, 0)] = 1;
             for (std::size_t j = 1; j <= n && j < g.levels.size(); ++j) {
                 const GraphData::Level& L = g.levels[j];
                 const std::size_t col = g.column(j);
-                std::vector<std::vector<std::uint64_t>> next(L.rows.size(), std::vector<std::uint64_t>(states, 0));
+                std::vector<std::vector<std::uint64_t>> next(L.rows.size(),
+                                                             std::vector<std::uint64_t>(states, 0));
                 for (std::size_t t = 0; t < next.size(); ++t)
                     for (std::uint32_t e = L.edge_start[t]; e < L.edge_start[t + 1]; ++e) {
                         const auto& edge = L.edges[e];
@@ -184,7 +191,8 @@ struct Approximation {
                                     for (unsigned m = 0; m < 4; ++m) {
                                         const std::uint64_t f = from[state(d, k, m)];
                                         if (f == 0 || (m & ti.marks)) continue;
-                                        std::uint64_t& to = next[t][state(d + ti.s, k | ti.k, m | ti.marks)];
+                                        std::uint64_t& to =
+                                            next[t][state(d + ti.s, k | ti.k, m | ti.marks)];
                                         to = add(to, mul(f, v));
                                     }
                         }
@@ -236,7 +244,8 @@ struct Approximation {
             bool rank_one = true;
             for (const Place& a : places[id])
                 for (const Place& b : places[id])
-                    if (at(a.r, b.c) * at(first.r, first.c) != at(first.r, b.c) * at(a.r, first.c) ||
+                    if (at(a.r, b.c) * at(first.r, first.c) !=
+                            at(first.r, b.c) * at(a.r, first.c) ||
                         at(a.r, b.c) * at(b.r, a.c) != at(a.r, a.c) * at(b.r, b.c))
                         rank_one = false;
             out[id] = rank_one;
@@ -245,8 +254,8 @@ struct Approximation {
     }
 
     // The largest completion of a partial path into group (p, want_k).
-    double completion(std::size_t level, std::uint32_t node, unsigned d, unsigned k, unsigned m, unsigned p,
-                      unsigned want_k) const {
+    double completion(std::size_t level, std::uint32_t node, unsigned d, unsigned k, unsigned m,
+                      unsigned p, unsigned want_k) const {
         if (d > p) return none;
         double b = none;
         for (unsigned ck = 0; ck < 2; ++ck) {
@@ -263,7 +272,6 @@ struct Approximation {
         for (auto id : ids) v *= factor_value[id];
         return std::fabs(v);
     }
-
 
     // log2 of the magnitude of every group's sum (index 2 * p + k) at the
     // values the terms take, none for a zero sum; with 4096 bits nothing
@@ -293,7 +301,8 @@ struct Approximation {
                                     const mpf_class& f = level[edge.from][state(d, k, m)];
                                     if ((m & ti.marks) || f == 0) continue;
                                     mpf_mul(product.get_mpf_t(), f.get_mpf_t(), v.get_mpf_t());
-                                    mpf_class& to = next[t][state(d + ti.s, k | ti.k, m | ti.marks)];
+                                    mpf_class& to =
+                                        next[t][state(d + ti.s, k | ti.k, m | ti.marks)];
                                     mpf_add(to.get_mpf_t(), to.get_mpf_t(), product.get_mpf_t());
                                 }
                     }
@@ -318,15 +327,16 @@ struct Approximation {
     // them (equal products combined, marks apart), but only those that can
     // still reach some group's cut.
     struct Minors {
-        std::vector<std::uint32_t> pool;         // ids of every term
-        std::vector<std::size_t> start{0};       // term i: pool[start[i] .. start[i + 1])
+        std::vector<std::uint32_t> pool;    // ids of every term
+        std::vector<std::size_t> start{0};  // term i: pool[start[i] .. start[i + 1])
         std::vector<__int128> coef;
         std::vector<std::uint8_t> marks, d, k;
-        std::vector<double> log;                 // log2 of the term's magnitude, without its coefficient
-        std::vector<std::size_t> minor_start{0}; // minor t: terms [minor_start[t], minor_start[t + 1])
+        std::vector<double> log;  // log2 of the term's magnitude, without its coefficient
+        std::vector<std::size_t> minor_start{
+            0};  // minor t: terms [minor_start[t], minor_start[t + 1])
         std::size_t bytes() const {
-            return pool.size() * sizeof(std::uint32_t) + coef.size() * (sizeof(__int128) + 3 + sizeof(double) +
-                                                                         2 * sizeof(std::size_t));
+            return pool.size() * sizeof(std::uint32_t) +
+                   coef.size() * (sizeof(__int128) + 3 + sizeof(double) + 2 * sizeof(std::size_t));
         }
     };
 
@@ -353,7 +363,8 @@ struct Approximation {
             const GraphData::Level& L = g.levels[j];
             const std::size_t col = g.column(j);
             // reach[node][state]: how far above its cut a term in this state may end, at best
-            std::vector<std::vector<double>> reach(L.rows.size(), std::vector<double>(states, none));
+            std::vector<std::vector<double>> reach(L.rows.size(),
+                                                   std::vector<double>(states, none));
             for (std::size_t node = 0; node < reach.size(); ++node)
                 for (unsigned dd = 0; dd <= top; ++dd)
                     for (unsigned kk = 0; kk < 2; ++kk)
@@ -362,8 +373,10 @@ struct Approximation {
                             for (unsigned p = dd; p <= top; ++p)
                                 for (unsigned want = 0; want < 2; ++want)
                                     if (cut[2 * p + want] != none)
-                                        r = std::max(r, completion(j, static_cast<std::uint32_t>(node), dd, kk, mm, p, want) -
-                                                            cut[2 * p + want]);
+                                        r = std::max(
+                                            r, completion(j, static_cast<std::uint32_t>(node), dd,
+                                                          kk, mm, p, want) -
+                                                   cut[2 * p + want]);
                             reach[node][state(dd, kk, mm)] = r;
                         }
             Minors next;
@@ -379,7 +392,8 @@ struct Approximation {
                         const TermInfo& ti = info[edge.row][col][i];
                         double term_log = 0;
                         for (auto id : et.ids) term_log += factor_log[id];
-                        for (std::size_t x = level.minor_start[edge.from]; x < level.minor_start[edge.from + 1]; ++x) {
+                        for (std::size_t x = level.minor_start[edge.from];
+                             x < level.minor_start[edge.from + 1]; ++x) {
                             if (level.marks[x] & ti.marks) continue;
                             const unsigned nd = level.d[x] + ti.s;
                             if (nd > top) continue;
@@ -387,13 +401,18 @@ struct Approximation {
                             const double nlog = level.log[x] + term_log;
                             const double r = reach[t][state(nd, nk, nm)];
                             if (r == none || nlog + r < -slack) continue;
-                            ids.assign(level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x]),
-                                       level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x + 1]));
+                            ids.assign(
+                                level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x]),
+                                level.pool.begin() +
+                                    static_cast<std::ptrdiff_t>(level.start[x + 1]));
                             const std::size_t mid = ids.size();
                             ids.insert(ids.end(), et.ids.begin(), et.ids.end());
-                            std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(mid), ids.end());
+                            std::inplace_merge(ids.begin(),
+                                               ids.begin() + static_cast<std::ptrdiff_t>(mid),
+                                               ids.end());
                             bool twice = false;
-                            for (std::size_t q = 1; q < ids.size() && !twice; ++q) twice = ids[q] == ids[q - 1] && once[ids[q]];
+                            for (std::size_t q = 1; q < ids.size() && !twice; ++q)
+                                twice = ids[q] == ids[q - 1] && once[ids[q]];
                             if (twice) continue;
                             const __int128 c = level.coef[x] * et.coef * edge.sign;
                             std::uint64_t h = mix64(nm + 1);
@@ -402,8 +421,11 @@ struct Approximation {
                             bool merged = false;
                             while (table[slot] != 0) {
                                 const std::size_t y = table[slot] - 1;
-                                if (next.marks[y] == nm && next.start[y + 1] - next.start[y] == ids.size() &&
-                                    std::equal(ids.begin(), ids.end(), next.pool.begin() + static_cast<std::ptrdiff_t>(next.start[y]))) {
+                                if (next.marks[y] == nm &&
+                                    next.start[y + 1] - next.start[y] == ids.size() &&
+                                    std::equal(ids.begin(), ids.end(),
+                                               next.pool.begin() +
+                                                   static_cast<std::ptrdiff_t>(next.start[y]))) {
                                     next.coef[y] += c;
                                     merged = true;
                                     break;
@@ -424,13 +446,15 @@ struct Approximation {
                                 table.assign(table.size() * 2, 0);
                                 for (std::size_t y = first; y < next.coef.size(); ++y) {
                                     std::uint64_t hy = mix64(next.marks[y] + 1);
-                                    for (std::size_t q = next.start[y]; q < next.start[y + 1]; ++q) hy += ft.random[next.pool[q]];
+                                    for (std::size_t q = next.start[y]; q < next.start[y + 1]; ++q)
+                                        hy += ft.random[next.pool[q]];
                                     std::size_t sy = mix64(hy) & (table.size() - 1);
                                     while (table[sy] != 0) sy = (sy + 1) & (table.size() - 1);
                                     table[sy] = static_cast<std::uint32_t>(y + 1);
                                 }
                             }
-                            if ((next.coef.size() & 0xfff) == 0 && next.bytes() + level.bytes() > memory_limit)
+                            if ((next.coef.size() & 0xfff) == 0 &&
+                                next.bytes() + level.bytes() > memory_limit)
                                 throw SearchTooLarge{};
                         }
                     }
@@ -458,7 +482,11 @@ struct Approximation {
                 floor[grp] = sums[grp] - log_products + log_t - 1;
             } else {
                 // products that do not all cancel but sum to zero at these values
-                cut[grp] = best[0][0].empty() ? none : completion(0, 0, 0, 0, 0, static_cast<unsigned>(grp / 2), grp % 2) + log_t;
+                cut[grp] =
+                    best[0][0].empty()
+                        ? none
+                        : completion(0, 0, 0, 0, 0, static_cast<unsigned>(grp / 2), grp % 2) +
+                              log_t;
             }
         }
         for (;;) {
@@ -469,8 +497,9 @@ struct Approximation {
             for (std::size_t x = 0; x < whole.coef.size(); ++x) {
                 const std::size_t grp = 2 * whole.d[x] + whole.k[x];
                 if (cut[grp] == none || whole.log[x] < cut[grp] - slack) continue;
-                std::vector<std::uint32_t> ids(whole.pool.begin() + static_cast<std::ptrdiff_t>(whole.start[x]),
-                                               whole.pool.begin() + static_cast<std::ptrdiff_t>(whole.start[x + 1]));
+                std::vector<std::uint32_t> ids(
+                    whole.pool.begin() + static_cast<std::ptrdiff_t>(whole.start[x]),
+                    whole.pool.begin() + static_cast<std::ptrdiff_t>(whole.start[x + 1]));
                 if (is_zero_term(ft, ids)) continue;
                 // marks apart only while they matter
                 auto [it, fresh] = index.try_emplace(ids, found[grp].size());
@@ -485,13 +514,15 @@ struct Approximation {
                 bool any = false;
                 for (const Monomial& mono : found[grp])
                     if (mono.coef != 0) {
-                        largest = any ? std::max(largest, term_value(mono.ids)) : term_value(mono.ids);
+                        largest =
+                            any ? std::max(largest, term_value(mono.ids)) : term_value(mono.ids);
                         any = true;
                     }
                 if (!any) {
                     // nothing at or above the cut survives: look lower
                     if (floor[grp] != none && cut[grp] <= floor[grp]) continue;
-                    cut[grp] = floor[grp] != none ? std::max(cut[grp] - 4, floor[grp]) : cut[grp] - 4;
+                    cut[grp] =
+                        floor[grp] != none ? std::max(cut[grp] - 4, floor[grp]) : cut[grp] - 4;
                     again = true;
                     continue;
                 }
@@ -503,7 +534,8 @@ struct Approximation {
                     continue;
                 }
                 for (Monomial& mono : found[grp])
-                    if (mono.coef != 0 && !(term_value(mono.ids) < limit)) kept.push_back(std::move(mono));
+                    if (mono.coef != 0 && !(term_value(mono.ids) < limit))
+                        kept.push_back(std::move(mono));
             }
             if (!again) return kept;
         }
@@ -520,7 +552,8 @@ std::string DeterminantGraph::approximate(double t, const FactorValue& value, Ke
     text.factors = g.run.factors;
     text.memory_limit = run_memory_budget();
     Approximation a(g, value, text.memory_limit);
-    const std::vector<Monomial> terms = a.kept_terms(t, std::log2(mpf_class(size().products, 128).get_d()) + 1);
+    const std::vector<Monomial> terms =
+        a.kept_terms(t, std::log2(mpf_class(size().products, 128).get_d()) + 1);
     ListPoly<std::uint32_t, long long> poly;
     for (const Monomial& mono : terms) {
         const __int128 c = g.odd ? -mono.coef : mono.coef;

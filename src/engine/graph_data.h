@@ -19,8 +19,9 @@ struct GraphData {
         std::int8_t sign;
     };
     struct Level {
-        std::vector<RowSet> rows;                // row set of each minor
-        std::vector<std::uint32_t> edge_start;   // minor t's edges: [edge_start[t], edge_start[t + 1])
+        std::vector<RowSet> rows;  // row set of each minor
+        std::vector<std::uint32_t>
+            edge_start;  // minor t's edges: [edge_start[t], edge_start[t + 1])
         std::vector<Edge> edges;
     };
 

@@ -62,7 +62,9 @@ void ids_of_key(const Packing& pk, const std::uint64_t* key, std::vector<std::ui
 }
 
 // The top `n` bits of a word set.
-inline std::uint64_t top_mask(unsigned n) { return n == 0 ? 0 : n >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> n); }
+inline std::uint64_t top_mask(unsigned n) {
+    return n == 0 ? 0 : n >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> n);
+}
 
 // Inserting the same codes into two packed lists keeps their order, so a
 // minor kept in descending key order times one entry term is again in
@@ -130,7 +132,8 @@ struct MergeBuilder {
         run.stats.products += m.size();
     }
 
-    void product_key(const std::uint64_t* key, const std::uint64_t* codes, std::size_t el, std::uint64_t* out) const {
+    void product_key(const std::uint64_t* key, const std::uint64_t* codes, std::size_t el,
+                     std::uint64_t* out) const {
         const unsigned bits = pk.bits, per_word = pk.per_word;
         const std::uint64_t dmask = pk.mask;
         for (std::size_t w = 0; w < W; ++w) out[w] = 0;
@@ -167,7 +170,7 @@ struct MergeBuilder {
                     const unsigned top_bits = bits * i;  // digits that stay
                     const std::uint64_t keep = word & top_mask(top_bits);
                     const std::uint64_t rest = word << top_bits;  // digits that move, at the top
-                    carry = (word >> (64 - used)) & dmask;         // the word's last digit
+                    carry = (word >> (64 - used)) & dmask;        // the word's last digit
                     const std::uint64_t moved =
                         top_bits + bits < 64 ? (rest >> (top_bits + bits)) & top_mask(used) : 0;
                     out[w] = keep | (c << (64 - bits * (i + 1))) | moved;
@@ -202,7 +205,9 @@ struct MergeBuilder {
         return true;
     }
 
-    static bool greater(const std::uint64_t* a, const std::uint64_t* b) { return key_greater<W>(a, b); }
+    static bool greater(const std::uint64_t* a, const std::uint64_t* b) {
+        return key_greater<W>(a, b);
+    }
 
     // The k-way merge: visit(key, coef, marks) for every product of the
     // streams, in descending key order (equal keys together).
@@ -261,7 +266,8 @@ struct MergeBuilder {
             if (out.size() > 0 && out.back().coef == 0 && !key_equal<W>(out.back().key, key)) {
                 // the previous key cancelled: reuse its place
                 out.pop_back();
-                if (out.size() > 0 && out.back().coef == 0 && !key_equal<W>(out.back().key, key)) out.pop_back();
+                if (out.size() > 0 && out.back().coef == 0 && !key_equal<W>(out.back().key, key))
+                    out.pop_back();
             }
             PackedTerm<W, Coef> u;
             std::memcpy(u.key, key, sizeof u.key);
@@ -273,7 +279,8 @@ struct MergeBuilder {
                 run.check_memory(out.size() * sizeof(PackedTerm<W, Coef>));
             }
         });
-        out.erase(std::remove_if(out.begin(), out.end(), [](const PackedTerm<W, Coef>& t) { return t.coef == 0; }),
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](const PackedTerm<W, Coef>& t) { return t.coef == 0; }),
                   out.end());
         const std::size_t now = run.live_bytes + p.bytes();
         if (now > run.stats.peak_bytes) run.stats.peak_bytes = now;
@@ -325,7 +332,9 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
     const FactorTable& ft = run.factors;
     const Packing& pk = run.packing;
     auto& v = p.terms;
-    auto before = [](const PackedTerm<W, Coef>& a, const PackedTerm<W, Coef>& b) { return key_greater<W>(a.key, b.key); };
+    auto before = [](const PackedTerm<W, Coef>& a, const PackedTerm<W, Coef>& b) {
+        return key_greater<W>(a.key, b.key);
+    };
     if (!std::is_sorted(v.begin(), v.end(), before)) std::sort(v.begin(), v.end(), before);
     if (run.track_all_k_entries) {
         // terms that differ only in the all-k mark are the same term
@@ -363,13 +372,15 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
     }
     v.resize(out);
     if (unity) {
-        auto at = std::partition_point(v.begin(), v.end(),
-                                       [&](const PackedTerm<W, Coef>& t) { return std::string_view("1") < text_of(t); });
+        auto at = std::partition_point(v.begin(), v.end(), [&](const PackedTerm<W, Coef>& t) {
+            return std::string_view("1") < text_of(t);
+        });
         v.insert(at, unity_term);
     }
 
     return write_terms<Coef>(
-        run, v.size(), [&](std::size_t i, std::vector<std::uint32_t>& out) { ids_of_key<W>(pk, v[i].key, out); },
+        run, v.size(),
+        [&](std::size_t i, std::vector<std::uint32_t>& out) { ids_of_key<W>(pk, v[i].key, out); },
         [&](std::size_t i) { return v[i].coef; }, negate_all);
 }
 

@@ -51,7 +51,8 @@ void add_det_term(Expansion& e) {
             if (e.perm[a].row > e.perm[b].row) odd = !odd;
 
     // Short entries first keeps the intermediate products short.
-    std::stable_sort(e.perm.begin(), e.perm.end(), [](const Choice& a, const Choice& b) { return a.count < b.count; });
+    std::stable_sort(e.perm.begin(), e.perm.end(),
+                     [](const Choice& a, const Choice& b) { return a.count < b.count; });
 
     std::string product = e.y[e.perm[0].row][e.perm[0].col];
     for (size_t i = 1; i < n; ++i)

@@ -17,6 +17,7 @@ namespace tarvel {
 std::string expand_det(const AlgebraContext& ctx, const std::vector<std::vector<std::string>>& y);
 // The determinant of y (y[row][col] canonical entry strings) by the
 // transversal expansion, reduced.
-std::string expand_det_reference(const AlgebraContext& ctx, const std::vector<std::vector<std::string>>& y);
+std::string expand_det_reference(const AlgebraContext& ctx,
+                                 const std::vector<std::vector<std::string>>& y);
 
 }  // namespace tarvel

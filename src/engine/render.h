@@ -24,7 +24,8 @@ inline bool is_zero_term(const FactorTable& ft, const std::vector<std::uint32_t>
 // body. negate_all flips every sign. Fills the statistics' bodies, terms and
 // characters; "+0" when nothing is left.
 template <class Coef, class IdsOf, class CoefOf>
-std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf coef_of, bool negate_all) {
+std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf coef_of,
+                        bool negate_all) {
     const FactorTable& ft = run.factors;
     std::vector<std::uint32_t> ids;
     std::size_t total = 0, copies = 0;
@@ -32,8 +33,7 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
     for (std::size_t i = 0; i < count; ++i) {
         ids_of(i, ids);
         std::size_t len = 1;
-        if (ids.empty())
-            len += 1;
+        if (ids.empty()) len += 1;
         else {
             len += ids.size() - 1;
             for (auto id : ids) len += ft.names[id].size();
@@ -58,8 +58,7 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
         const bool negative = (c < 0) != negate_all;
         char* first = w;
         *w++ = negative ? '-' : '+';
-        if (ids.empty())
-            *w++ = '1';
+        if (ids.empty()) *w++ = '1';
         else
             for (std::size_t x = 0; x < ids.size(); ++x) {
                 if (x) *w++ = '*';

@@ -13,7 +13,7 @@ namespace tarvel::engine {
 
 // Marks a term carries through the expansion; a product of two terms whose
 // marks meet is dropped (first-order truncation in k).
-constexpr std::uint8_t mark_k_term = 1;     // the term holds a k factor (error analysis only)
+constexpr std::uint8_t mark_k_term = 1;       // the term holds a k factor (error analysis only)
 constexpr std::uint8_t mark_all_k_entry = 2;  // the term came from an entry made only of k terms
 
 inline std::uint64_t mix64(std::uint64_t x) {
@@ -76,7 +76,7 @@ struct EngineRun {
     std::vector<std::vector<Entry>> entries;  // [row][col]
     std::vector<std::size_t> order;           // columns in expansion order
     std::size_t memory_limit = 0;
-    std::size_t live_bytes = 0;               // finished minors held
+    std::size_t live_bytes = 0;  // finished minors held
     Packing packing;
     bool count_only = false;
     FastDetStats stats;

@@ -29,8 +29,8 @@ struct ListPoly {
         return p;
     }
     std::size_t bytes() const {
-        return coef.capacity() * sizeof(Coef) + hash.capacity() * 8 + marks.capacity() + start.capacity() * 8 +
-               pool.capacity() * sizeof(Id);
+        return coef.capacity() * sizeof(Coef) + hash.capacity() * 8 + marks.capacity() +
+               start.capacity() * 8 + pool.capacity() * sizeof(Id);
     }
 };
 
@@ -74,7 +74,8 @@ struct ListBuilder {
         while (std::uint32_t at = slots[s]) {
             const std::size_t i = at - 1;
             if (p.hash[i] == h && p.marks[i] == f && p.start[i + 1] - p.start[i] == len &&
-                (len == 0 || std::memcmp(p.pool.data() + p.start[i], p.pool.data() + from, len * sizeof(Id)) == 0)) {
+                (len == 0 || std::memcmp(p.pool.data() + p.start[i], p.pool.data() + from,
+                                         len * sizeof(Id)) == 0)) {
                 checked_add(p.coef[i], c);
                 p.pool.resize(from);
                 return;
@@ -108,16 +109,15 @@ struct ListBuilder {
                 Id* out = p.pool.data() + from;
                 std::size_t x = 0, z = 0;
                 while (x < al && z < el) {
-                    if (a[x] <= et.ids[z])
-                        *out++ = a[x++];
-                    else
-                        *out++ = static_cast<Id>(et.ids[z++]);
+                    if (a[x] <= et.ids[z]) *out++ = a[x++];
+                    else *out++ = static_cast<Id>(et.ids[z++]);
                 }
                 while (x < al) *out++ = a[x++];
                 while (z < el) *out++ = static_cast<Id>(et.ids[z++]);
                 Coef c = m.coef[i];
                 if (ec != 1) c = checked_mul<Coef>(c, ec);
-                commit(from, c, m.hash[i] + et.hash, static_cast<std::uint8_t>(m.marks[i] | et.marks));
+                commit(from, c, m.hash[i] + et.hash,
+                       static_cast<std::uint8_t>(m.marks[i] | et.marks));
             }
             run.stats.products += m.size();
         }
@@ -144,14 +144,14 @@ struct ListBuilder {
             q.coef.push_back(p.coef[i]);
             q.hash.push_back(p.hash[i]);
             q.marks.push_back(p.marks[i]);
-            q.pool.insert(q.pool.end(), p.pool.begin() + p.start[i], p.pool.begin() + p.start[i + 1]);
+            q.pool.insert(q.pool.end(), p.pool.begin() + p.start[i],
+                          p.pool.begin() + p.start[i + 1]);
             q.start.push_back(q.pool.size());
         }
         p = ListPoly<Id, Coef>();
         return q;
     }
 };
-
 
 // The canonical text of the collected determinant.
 template <class Id, class Coef>
@@ -162,9 +162,11 @@ std::string render_lists(EngineRun& run, ListPoly<Id, Coef> p, bool negate_all) 
         ListBuilder<Id, Coef> b(run, p.size());
         for (std::size_t i = 0; i < p.size(); ++i) {
             const std::size_t from = b.p.pool.size();
-            b.p.pool.insert(b.p.pool.end(), p.pool.begin() + p.start[i], p.pool.begin() + p.start[i + 1]);
+            b.p.pool.insert(b.p.pool.end(), p.pool.begin() + p.start[i],
+                            p.pool.begin() + p.start[i + 1]);
             const bool all_k = p.marks[i] & mark_all_k_entry;
-            b.commit(from, p.coef[i], p.hash[i] - (all_k ? all_k_entry_hash : 0), static_cast<std::uint8_t>(p.marks[i] & ~mark_all_k_entry));
+            b.commit(from, p.coef[i], p.hash[i] - (all_k ? all_k_entry_hash : 0),
+                     static_cast<std::uint8_t>(p.marks[i] & ~mark_all_k_entry));
         }
         p = ListPoly<Id, Coef>();
         p = b.finish();
@@ -173,11 +175,13 @@ std::string render_lists(EngineRun& run, ListPoly<Id, Coef> p, bool negate_all) 
     keep.reserve(p.size());
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p.coef[i] == 0) continue;
-        if (p.start[i + 1] - p.start[i] == 1 && p.pool[p.start[i]] == ft.zero_id) continue;  // a "+0" term
+        if (p.start[i + 1] - p.start[i] == 1 && p.pool[p.start[i]] == ft.zero_id)
+            continue;  // a "+0" term
         keep.push_back(static_cast<std::uint32_t>(i));
     }
     auto text_of = [&](std::uint32_t i) {
-        return body_text(ft, std::vector<std::uint32_t>(p.pool.begin() + p.start[i], p.pool.begin() + p.start[i + 1]));
+        return body_text(ft, std::vector<std::uint32_t>(p.pool.begin() + p.start[i],
+                                                        p.pool.begin() + p.start[i + 1]));
     };
     // true when term a's body is the greater text, so stands first
     auto before = [&](std::uint32_t a, std::uint32_t b) {
@@ -198,8 +202,10 @@ std::string render_lists(EngineRun& run, ListPoly<Id, Coef> p, bool negate_all) 
             const std::string& lesser = ft.names[a_is_lesser ? x : y];
             const std::string& greater = ft.names[a_is_lesser ? y : x];
             const bool lesser_goes_on = a_is_lesser ? (i + 1 < la) : (i + 1 < lb);
-            if (greater.size() > lesser.size() && greater.compare(0, lesser.size(), lesser) == 0 && lesser_goes_on &&
-                static_cast<unsigned char>(greater[lesser.size()]) < static_cast<unsigned char>('*'))
+            if (greater.size() > lesser.size() && greater.compare(0, lesser.size(), lesser) == 0 &&
+                lesser_goes_on &&
+                static_cast<unsigned char>(greater[lesser.size()]) <
+                    static_cast<unsigned char>('*'))
                 a_greater = !a_greater;
         }
         return a_greater;
@@ -210,7 +216,8 @@ std::string render_lists(EngineRun& run, ListPoly<Id, Coef> p, bool negate_all) 
         const std::uint32_t i = keep[k];
         ids.assign(p.pool.begin() + p.start[i], p.pool.begin() + p.start[i + 1]);
     };
-    return write_terms<Coef>(run, keep.size(), ids_of, [&](std::size_t k) { return p.coef[keep[k]]; }, negate_all);
+    return write_terms<Coef>(
+        run, keep.size(), ids_of, [&](std::size_t k) { return p.coef[keep[k]]; }, negate_all);
 }
 
 }  // namespace tarvel::engine

@@ -60,12 +60,13 @@ std::string si(double v, const char* unit) {
     static const struct {
         double scale;
         const char* prefix;
-    } units[] = {{1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "\u00b5"},
-                 {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
+    } units[] = {{1e12, "T"}, {1e9, "G"},       {1e6, "M"},  {1e3, "k"},   {1, ""},
+                 {1e-3, "m"}, {1e-6, "\u00b5"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
     if (v == 0) return std::string("0 ") + unit;
     if (!std::isfinite(v)) return num(v);
     for (const auto& u : units)
-        if (std::fabs(v) >= u.scale * 0.9999995) return format("%.6g %s%s", v / u.scale, u.prefix, unit);
+        if (std::fabs(v) >= u.scale * 0.9999995)
+            return format("%.6g %s%s", v / u.scale, u.prefix, unit);
     return format("%.6g %s", v, unit);
 }
 
@@ -73,7 +74,8 @@ std::string hz(double f) { return si(f, "Hz"); }
 
 std::string mathml_symbol(std::string_view name) {
     if (name.empty()) return "";
-    if (std::isdigit(static_cast<unsigned char>(name[0]))) return "<mn>" + std::string(name) + "</mn>";
+    if (std::isdigit(static_cast<unsigned char>(name[0])))
+        return "<mn>" + std::string(name) + "</mn>";
     const std::string head(1, name[0]);
     if (name.size() == 1) return "<mi>" + head + "</mi>";
     const std::string_view rest = name.substr(1);
@@ -83,8 +85,8 @@ std::string mathml_symbol(std::string_view name) {
         if (c == '&' || c == '<' || c == '>') sub += '_';
         else sub += c;
     }
-    return "<msub><mi>" + head + "</mi>" + (digits ? "<mn>" + sub + "</mn>" : "<mi>" + sub + "</mi>") +
-           "</msub>";
+    return "<msub><mi>" + head + "</mi>" +
+           (digits ? "<mn>" + sub + "</mn>" : "<mi>" + sub + "</mi>") + "</msub>";
 }
 
 std::vector<Group> group_by_s(std::string_view expr) {
@@ -193,7 +195,9 @@ std::string mathml_polynomial(const std::vector<Group>& groups, std::size_t limi
         }
         const bool negative_start = inner.rfind("<mo>&#x2212;</mo>", 0) == 0;
         if (!first && !negative_start) out += "<mo>+</mo>";
-        if (bracket) out += "<mrow><mo>(</mo>" + inner + "<mo>)</mo></mrow><mo>&#x2062;</mo>" + s_power(g.power);
+        if (bracket)
+            out += "<mrow><mo>(</mo>" + inner + "<mo>)</mo></mrow><mo>&#x2062;</mo>" +
+                   s_power(g.power);
         else out += inner;
         first = false;
     }
@@ -203,7 +207,8 @@ std::string mathml_polynomial(const std::vector<Group>& groups, std::size_t limi
     return out;
 }
 
-std::string mathml_fraction(std::string_view num_expr, std::string_view den_expr, std::size_t limit) {
+std::string mathml_fraction(std::string_view num_expr, std::string_view den_expr,
+                            std::size_t limit) {
     const auto n = group_by_s(num_expr);
     const auto d = group_by_s(den_expr);
     std::string out = "<math display=\"block\">";

@@ -87,7 +87,8 @@ std::string root_text(cplx r) {
 std::string asymptote_text(const numeric::Asymptote& a, bool low) {
     if (!a.defined) return "undefined (a zero numerator or denominator)";
     std::string out = num(a.gain);
-    if (a.gain > 0 || a.gain < 0) out += format(" (%s dB)", num(20 * std::log10(std::fabs(a.gain))).c_str());
+    if (a.gain > 0 || a.gain < 0)
+        out += format(" (%s dB)", num(20 * std::log10(std::fabs(a.gain))).c_str());
     if (a.power != 0) {
         out = num(a.gain) + format(" &#x22C5; s<sup>%d</sup>", a.power);
         out += low ? (a.power > 0 ? ": zero gain at DC" : ": infinite gain at DC")
@@ -100,7 +101,8 @@ std::string asymptote_text(const numeric::Asymptote& a, bool low) {
 std::string roots_table(const char* what, const std::vector<cplx>& roots) {
     std::string s;
     if (roots.empty()) return format("<p class=\"note\">No finite %s.</p>\n", what);
-    s += "<div class=\"scroll\"><table class=\"roots " + std::string(what) + "\"><thead><tr><th class=\"l\">" + std::string(what) +
+    s += "<div class=\"scroll\"><table class=\"roots " + std::string(what) +
+         "\"><thead><tr><th class=\"l\">" + std::string(what) +
          "</th><th>s (rad/s)</th><th>frequency</th><th>Q</th></tr></thead><tbody>\n";
     int k = 0;
     for (cplx r : roots) {
@@ -108,23 +110,28 @@ std::string roots_table(const char* what, const std::vector<cplx>& roots) {
         const bool pair = r.imag() > 0;
         std::string value = pair ? num(r.real()) + " &#xB1; j" + num(r.imag()) : root_text(r);
         // The whole value rides along for whoever reads the page back.
-        s += format("<tr data-re=\"%.17g\" data-im=\"%.17g\"><td class=\"l\">%s%d%s</td><td>%s</td><td>%s</td>"
-                    "<td>%s</td></tr>\n",
-                    r.real(), r.imag(), what[0] == 'p' ? "p" : "z", ++k, pair ? " (pair)" : "", value.c_str(),
-                    escape(hz(numeric::root_hz(r))).c_str(), pair ? num(numeric::root_q(r)).c_str() : "");
+        s += format(
+            "<tr data-re=\"%.17g\" data-im=\"%.17g\"><td "
+            "class=\"l\">%s%d%s</td><td>%s</td><td>%s</td>"
+            "<td>%s</td></tr>\n",
+            r.real(), r.imag(), what[0] == 'p' ? "p" : "z", ++k, pair ? " (pair)" : "",
+            value.c_str(), escape(hz(numeric::root_hz(r))).c_str(),
+            pair ? num(numeric::root_q(r)).c_str() : "");
     }
     s += "</tbody></table></div>\n";
     return s;
 }
 
 std::string coefficient_table(const std::vector<double>& n, const std::vector<double>& d) {
-    std::string s = "<div class=\"scroll\"><table class=\"coefficients\"><thead><tr><th>power of s</th>"
-                    "<th>numerator</th><th>denominator</th></tr></thead><tbody>\n";
+    std::string s =
+        "<div class=\"scroll\"><table class=\"coefficients\"><thead><tr><th>power of s</th>"
+        "<th>numerator</th><th>denominator</th></tr></thead><tbody>\n";
     const size_t top = std::max(n.size(), d.size());
     for (size_t p = top; p-- > 0;) {
         const std::string a = p < n.size() ? format("%.10g", n[p]) : "0";
         const std::string b = p < d.size() ? format("%.10g", d[p]) : "0";
-        s += format("<tr><td>s<sup>%zu</sup></td><td>%s</td><td>%s</td></tr>\n", p, a.c_str(), b.c_str());
+        s += format("<tr><td>s<sup>%zu</sup></td><td>%s</td><td>%s</td></tr>\n", p, a.c_str(),
+                    b.c_str());
     }
     s += "</tbody></table></div>\n";
     return s;
@@ -132,14 +139,16 @@ std::string coefficient_table(const std::vector<double>& n, const std::vector<do
 
 // The terms of a long polynomial by power of s: how many, and the first few.
 std::string long_polynomial(const char* part, const std::vector<Group>& groups) {
-    std::string s = format("<div class=\"scroll\"><table class=\"long\"><thead><tr><th class=\"l\">%s</th>"
-                           "<th>terms</th><th class=\"l\">first terms</th></tr></thead><tbody>\n",
-                           part);
+    std::string s = format(
+        "<div class=\"scroll\"><table class=\"long\"><thead><tr><th class=\"l\">%s</th>"
+        "<th>terms</th><th class=\"l\">first terms</th></tr></thead><tbody>\n",
+        part);
     for (const auto& g : groups) {
         Group one{0, g.terms};
         std::size_t count = 0;
         for (const auto& t : g.terms) count += static_cast<std::size_t>(std::labs(t.second));
-        s += format("<tr><td class=\"l\">s<sup>%d</sup></td><td>%zu</td><td class=\"l\"><math>", g.power, count) +
+        s += format("<tr><td class=\"l\">s<sup>%d</sup></td><td>%zu</td><td class=\"l\"><math>",
+                    g.power, count) +
              mathml_polynomial({one}, 3) + "</math></td></tr>\n";
     }
     s += "</tbody></table></div>\n";
@@ -152,9 +161,10 @@ std::string formula(const std::string& n, const std::string& d) {
     const auto ng = group_by_s(n), dg = group_by_s(d);
     const size_t nc = term_count(ng), dc = term_count(dg);
     if (std::max(nc, dc) <= shown_terms) return mathml_fraction(n, d, shown_terms) + "\n";
-    std::string s = format("<p class=\"note\">A long result: numerator %zu terms, denominator %zu terms. The "
-                           "coefficient of each power of s is shown by its first terms.</p>\n",
-                           nc, dc);
+    std::string s = format(
+        "<p class=\"note\">A long result: numerator %zu terms, denominator %zu terms. The "
+        "coefficient of each power of s is shown by its first terms.</p>\n",
+        nc, dc);
     s += long_polynomial("numerator", ng);
     if (d != "+1") s += long_polynomial("denominator", dg);
     s += "<details><summary>Full text</summary><pre class=\"wrap\">Numerator:\n" + escape(n) +
@@ -163,9 +173,10 @@ std::string formula(const std::string& n, const std::string& d) {
 }
 
 std::string plotted_table(const std::vector<numeric::ResponsePoint>& pts) {
-    std::string s = "<details class=\"values\"><summary>Plotted values</summary><div class=\"scroll\">"
-                    "<table class=\"plotted\"><thead><tr><th>frequency (Hz)</th><th>magnitude (dB)</th>"
-                    "<th>phase (degrees)</th></tr></thead><tbody>\n";
+    std::string s =
+        "<details class=\"values\"><summary>Plotted values</summary><div class=\"scroll\">"
+        "<table class=\"plotted\"><thead><tr><th>frequency (Hz)</th><th>magnitude (dB)</th>"
+        "<th>phase (degrees)</th></tr></thead><tbody>\n";
     for (const auto& p : pts)
         s += format("<tr><td>%.10g</td><td>%.10g</td><td>%.10g</td></tr>\n", p.f, p.db, p.degrees);
     s += "</tbody></table></div></details>\n";
@@ -174,19 +185,25 @@ std::string plotted_table(const std::vector<numeric::ResponsePoint>& pts) {
 
 std::string values_table(const RunNotes& notes) {
     if (notes.values.empty()) return "<p class=\"note\">The run had no element values.</p>\n";
-    std::string s = "<div class=\"scroll\"><table class=\"values\"><thead><tr><th class=\"l\">symbol</th>"
-                    "<th>value</th><th class=\"l\">element</th></tr></thead><tbody>\n";
+    std::string s =
+        "<div class=\"scroll\"><table class=\"values\"><thead><tr><th class=\"l\">symbol</th>"
+        "<th>value</th><th class=\"l\">element</th></tr></thead><tbody>\n";
     for (const auto& v : notes.values) {
         std::string element;
         const std::string& n = v.name;
-        if (n.size() > 2 && n[0] == 's' && n[1] == 'C') element = n.substr(1) + " = " + escape(si(v.value, "F"));
-        else if (n.size() > 2 && n[0] == 's' && n[1] == 'L') element = n.substr(1) + " = " + escape(si(v.value, "H"));
-        else if (n.size() > 1 && n[0] == 'k') element = "GBP of XNOA" + n.substr(1) + " = " + escape(hz(1 / v.value));
+        if (n.size() > 2 && n[0] == 's' && n[1] == 'C')
+            element = n.substr(1) + " = " + escape(si(v.value, "F"));
+        else if (n.size() > 2 && n[0] == 's' && n[1] == 'L')
+            element = n.substr(1) + " = " + escape(si(v.value, "H"));
+        else if (n.size() > 1 && n[0] == 'k')
+            element = "GBP of XNOA" + n.substr(1) + " = " + escape(hz(1 / v.value));
         else if (n.size() > 1 && n[0] == 'G' && std::isdigit(static_cast<unsigned char>(n[1])))
             element = "R" + n.substr(1) + " = " + escape(si(1 / v.value, "\u03A9"));
-        s += format("<tr><td class=\"l\"><math>%s</math></td><td>%s</td><td class=\"l\">%s</td></tr>\n",
-                    mathml_symbol(n[0] == 's' ? std::string_view(n).substr(1) : std::string_view(n)).c_str(),
-                    num(v.value).c_str(), element.c_str());
+        s += format(
+            "<tr><td class=\"l\"><math>%s</math></td><td>%s</td><td class=\"l\">%s</td></tr>\n",
+            mathml_symbol(n[0] == 's' ? std::string_view(n).substr(1) : std::string_view(n))
+                .c_str(),
+            num(v.value).c_str(), element.c_str());
     }
     s += "</tbody></table></div>\n";
     return s;
@@ -195,23 +212,26 @@ std::string values_table(const RunNotes& notes) {
 std::string matrix_equation(const RunNotes& notes) {
     const size_t n = notes.matrix.size();
     if (n == 0) return "";
-    if (n > 40) return format("<p class=\"note\">The matrix has %zu rows; the determinant file shows it.</p>\n", n);
+    if (n > 40)
+        return format(
+            "<p class=\"note\">The matrix has %zu rows; the determinant file shows it.</p>\n", n);
     auto cell = [](const std::string& entry) {
         return "<mtd>" + mathml_polynomial(group_by_s(entry), 12) + "</mtd>";
     };
-        std::string src = "<mtable class=\"matrix\">", y = src, v = src;
+    std::string src = "<mtable class=\"matrix\">", y = src, v = src;
     for (size_t i = 0; i < n; ++i) {
         src += "<mtr>" + cell(i < notes.sources.size() ? notes.sources[i] : "0") + "</mtr>";
         y += "<mtr>";
         for (size_t j = 0; j < notes.matrix[i].size(); ++j) y += cell(notes.matrix[i][j]);
         y += "</mtr>";
-        v += "<mtr><mtd>" + (i < notes.unknowns.size() ? mathml_symbol(notes.unknowns[i]) : "") + "</mtd></mtr>";
+        v += "<mtr><mtd>" + (i < notes.unknowns.size() ? mathml_symbol(notes.unknowns[i]) : "") +
+             "</mtd></mtr>";
     }
     src += "</mtable>";
     y += "</mtable>";
     v += "</mtable>";
-    return "<div class=\"scroll\"><math display=\"block\">" + src + "<mo>=</mo>" + y + "<mo>&#x2062;</mo>" + v +
-           "</math></div>\n";
+    return "<div class=\"scroll\"><math display=\"block\">" + src + "<mo>=</mo>" + y +
+           "<mo>&#x2062;</mo>" + v + "</math></div>\n";
 }
 
 std::string id_of(size_t i) { return format("f%zu", i + 1); }
@@ -232,14 +252,16 @@ FunctionNumbers function_numbers(const RunNotes& notes, const NotedFunction& f,
     auto nc = numeric::coefficients(n, notes.values);
     auto dc = numeric::coefficients(d, notes.values);
     if (!nc || !dc) {
-        out.why_not = "Some of its symbols have no value: the netlist gave none and the run asked for none.";
+        out.why_not =
+            "Some of its symbols have no value: the netlist gave none and the run asked for none.";
         return out;
     }
     out.num = *nc;
     out.den = *dc;
     out.dc = numeric::low_frequency(out.num, out.den);
     out.hf = numeric::high_frequency(out.num, out.den);
-    const bool den_zero = std::all_of(out.den.begin(), out.den.end(), [](double c) { return c == 0; });
+    const bool den_zero =
+        std::all_of(out.den.begin(), out.den.end(), [](double c) { return c == 0; });
     if (den_zero) {
         out.why_not = "Its denominator is zero for these values.";
         return out;
@@ -282,7 +304,8 @@ FunctionNumbers function_numbers(const RunNotes& notes, const NotedFunction& f,
     std::vector<cplx> h;
     for (double fr : freqs) {
         const cplx s(0, 2 * 3.141592653589793 * fr);
-        h.push_back(form ? numeric::evaluate(*pencil, *form, s) : numeric::evaluate(out.num, out.den, s));
+        h.push_back(form ? numeric::evaluate(*pencil, *form, s)
+                         : numeric::evaluate(out.num, out.den, s));
     }
     out.points = numeric::response(freqs, h);
     out.available = true;
@@ -290,12 +313,13 @@ FunctionNumbers function_numbers(const RunNotes& notes, const NotedFunction& f,
 }
 
 std::string page_name(const RunNotes& notes) {
-    const std::string& own = !notes.det_name.empty() ? notes.det_name
+    const std::string& own = !notes.det_name.empty()       ? notes.det_name
                              : !notes.request_name.empty() ? notes.request_name
                                                            : notes.input_name;
     std::string name = strip_extension_of(own) + ".html";
     // A determinant file the user called NAME.html keeps its name and text.
-    for (const std::string* taken : {&notes.det_name, &notes.request_name, &notes.input_name, &notes.netlist_name})
+    for (const std::string* taken :
+         {&notes.det_name, &notes.request_name, &notes.input_name, &notes.netlist_name})
         if (*taken == name) return own + ".html";
     return name;
 }
@@ -305,7 +329,8 @@ std::string page_text(const RunNotes& notes, const std::string& report) {
     std::string s;
     s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    s += "<title>" + escape(title) + " - Tarvel</title>\n<style>" + style + "</style>\n</head>\n<body>\n<main>\n";
+    s += "<title>" + escape(title) + " - Tarvel</title>\n<style>" + style +
+         "</style>\n</head>\n<body>\n<main>\n";
     s += "<h1>" + escape(title) + "</h1>\n";
     std::string files;
     if (!notes.netlist_name.empty()) files += "netlist " + escape(notes.netlist_name);
@@ -313,28 +338,35 @@ std::string page_text(const RunNotes& notes, const std::string& report) {
     else files += "matrix file " + escape(notes.input_name);
     if (!notes.det_name.empty()) files += ", determinant file " + escape(notes.det_name);
     if (!notes.request_name.empty())
-        files += (notes.error_analysis ? ", error report " : ", filter report ") + escape(notes.request_name);
-    s += "<p class=\"meta\">Tarvel " + std::string(program_version) + " &#x2014; from the " + files + ".</p>\n";
+        files += (notes.error_analysis ? ", error report " : ", filter report ") +
+                 escape(notes.request_name);
+    s += "<p class=\"meta\">Tarvel " + std::string(program_version) + " &#x2014; from the " +
+         files + ".</p>\n";
 
-    const auto filters = notes.error_analysis ? std::vector<FilterFinding>{} : read_filter_report(report);
+    const auto filters =
+        notes.error_analysis ? std::vector<FilterFinding>{} : read_filter_report(report);
     const auto pencil = numeric::build_pencil(notes.matrix, notes.sources, notes.values);
 
     // Contents.
     s += "<nav><ul><li><a href=\"#circuit\">Circuit</a></li>\n";
     for (size_t i = 0; i < notes.functions.size(); ++i)
-        s += "<li><a href=\"#" + id_of(i) + "\">" + escape(notes.functions[i].label) + "</a></li>\n";
+        s +=
+            "<li><a href=\"#" + id_of(i) + "\">" + escape(notes.functions[i].label) + "</a></li>\n";
     if (!filters.empty()) s += "<li><a href=\"#filters\">Filter functions</a></li>\n";
-    if (notes.error_analysis) s += "<li><a href=\"#errors\">Finite gain-bandwidth errors</a></li>\n";
+    if (notes.error_analysis)
+        s += "<li><a href=\"#errors\">Finite gain-bandwidth errors</a></li>\n";
     s += "</ul></nav>\n";
 
     s += "<section id=\"circuit\">\n<h2>Circuit</h2>\n";
-    if (!notes.netlist_text.empty()) s += "<h3>Netlist</h3>\n<pre>" + escape(notes.netlist_text) + "</pre>\n";
+    if (!notes.netlist_text.empty())
+        s += "<h3>Netlist</h3>\n<pre>" + escape(notes.netlist_text) + "</pre>\n";
     s += "<h3>Element values</h3>\n" + values_table(notes);
     s += "<h3>Matrix equation</h3>\n" + matrix_equation(notes);
     if (notes.threshold != 0.0)
-        s += format("<p class=\"note\">Results approximated with the threshold %g: within each power of s, "
-                    "terms smaller than this fraction of the largest are left out.</p>\n",
-                    notes.threshold);
+        s += format(
+            "<p class=\"note\">Results approximated with the threshold %g: within each power of s, "
+            "terms smaller than this fraction of the largest are left out.</p>\n",
+            notes.threshold);
     s += "</section>\n";
 
     for (size_t i = 0; i < notes.functions.size(); ++i) {
@@ -357,47 +389,58 @@ std::string page_text(const RunNotes& notes, const std::string& report) {
         }
         s += "<h3>Numeric coefficients</h3>\n" + coefficient_table(fn.num, fn.den);
         s += "<h3>Gain</h3>\n<table class=\"gain\"><tbody>\n";
-        s += "<tr><th class=\"l\">at DC</th><td class=\"l\">" + asymptote_text(fn.dc, true) + "</td></tr>\n";
-        s += "<tr><th class=\"l\">at high frequency</th><td class=\"l\">" + asymptote_text(fn.hf, false) +
-             "</td></tr>\n</tbody></table>\n";
+        s += "<tr><th class=\"l\">at DC</th><td class=\"l\">" + asymptote_text(fn.dc, true) +
+             "</td></tr>\n";
+        s += "<tr><th class=\"l\">at high frequency</th><td class=\"l\">" +
+             asymptote_text(fn.hf, false) + "</td></tr>\n</tbody></table>\n";
         s += "<h3>Poles and zeros</h3>\n";
         s += roots_table("poles", fn.poles) + roots_table("zeros", fn.zeros);
         s += std::string("<p class=\"note\">") +
              (fn.from_pencil ? "Generalized eigenvalues of the numeric system G + sC."
                              : "Roots of the numeric coefficients.");
-        if (fn.cancelled > 0) s += format(" %d coinciding pole-zero pair(s) cancelled.", fn.cancelled);
+        if (fn.cancelled > 0)
+            s += format(" %d coinciding pole-zero pair(s) cancelled.", fn.cancelled);
         s += "</p>\n";
         if (filter) {
             s += "<h3>Second-order filter</h3>\n<table class=\"filter\"><tbody>\n";
             s += "<tr><th class=\"l\">type</th><td class=\"l\">" +
-                 (filter->type.empty() ? std::string("no standard form") : escape(filter->type)) + "</td></tr>\n";
-            if (filter->gain) s += "<tr><th class=\"l\">gain</th><td>" + num(*filter->gain) + "</td></tr>\n";
-            if (filter->fo) s += "<tr><th class=\"l\">fo</th><td>" + escape(hz(*filter->fo)) + "</td></tr>\n";
-            if (filter->qo) s += "<tr><th class=\"l\">Qo</th><td>" + num(*filter->qo) + "</td></tr>\n";
-            if (filter->fz) s += "<tr><th class=\"l\">fz</th><td>" + escape(hz(*filter->fz)) + "</td></tr>\n";
+                 (filter->type.empty() ? std::string("no standard form") : escape(filter->type)) +
+                 "</td></tr>\n";
+            if (filter->gain)
+                s += "<tr><th class=\"l\">gain</th><td>" + num(*filter->gain) + "</td></tr>\n";
+            if (filter->fo)
+                s += "<tr><th class=\"l\">fo</th><td>" + escape(hz(*filter->fo)) + "</td></tr>\n";
+            if (filter->qo)
+                s += "<tr><th class=\"l\">Qo</th><td>" + num(*filter->qo) + "</td></tr>\n";
+            if (filter->fz)
+                s += "<tr><th class=\"l\">fz</th><td>" + escape(hz(*filter->fz)) + "</td></tr>\n";
             s += "</tbody></table>\n";
         }
         s += "<h3>Bode plot</h3>\n";
-        Marks marks{fn.poles, fn.zeros, filter && !filter->type.empty() ? filter->fo : std::nullopt};
+        Marks marks{fn.poles, fn.zeros,
+                    filter && !filter->type.empty() ? filter->fo : std::nullopt};
         s += "<figure>" + bode_svg(fn.points, marks, "Bode plot of " + f.label) +
-             "<figcaption class=\"note\">Magnitude and phase (unwrapped); &#xD7; poles, &#x25CB; zeros" +
+             "<figcaption class=\"note\">Magnitude and phase (unwrapped); &#xD7; poles, &#x25CB; "
+             "zeros" +
              (marks.fo ? ", dashed line fo" : "") + ".</figcaption></figure>\n";
         s += plotted_table(fn.points);
         s += "</section>\n";
     }
 
     if (!filters.empty()) {
-        s += "<section id=\"filters\">\n<h2>Filter functions</h2>\n<div class=\"scroll\"><table><thead><tr>"
-             "<th class=\"l\">function</th><th class=\"l\">type</th><th>gain</th><th>fo</th><th>Qo</th>"
+        s += "<section id=\"filters\">\n<h2>Filter functions</h2>\n<div "
+             "class=\"scroll\"><table><thead><tr>"
+             "<th class=\"l\">function</th><th "
+             "class=\"l\">type</th><th>gain</th><th>fo</th><th>Qo</th>"
              "<th>fz</th></tr></thead><tbody>\n";
         auto opt = [](const std::optional<double>& v, bool is_hz) {
             return v ? (is_hz ? escape(hz(*v)) : num(*v)) : std::string();
         };
         for (const auto& ff : filters)
             s += "<tr><td class=\"l\">" + escape(ff.label) + "</td><td class=\"l\">" +
-                 (ff.type.empty() ? std::string("no standard form") : escape(ff.type)) + "</td><td>" +
-                 opt(ff.gain, false) + "</td><td>" + opt(ff.fo, true) + "</td><td>" + opt(ff.qo, false) +
-                 "</td><td>" + opt(ff.fz, true) + "</td></tr>\n";
+                 (ff.type.empty() ? std::string("no standard form") : escape(ff.type)) +
+                 "</td><td>" + opt(ff.gain, false) + "</td><td>" + opt(ff.fo, true) + "</td><td>" +
+                 opt(ff.qo, false) + "</td><td>" + opt(ff.fz, true) + "</td></tr>\n";
         s += "</tbody></table></div>\n</section>\n";
     }
 
@@ -411,28 +454,35 @@ std::string page_text(const RunNotes& notes, const std::string& report) {
             if (v.name.size() > 1 && v.name[0] == 'k')
                 s += "<tr><th class=\"l\">GBP of XNOA" + escape(v.name.substr(1)) + "</th><td>" +
                      escape(hz(1 / v.value)) + "</td></tr>\n";
-        if (e.fo) s += "<tr><th class=\"l\">fo (ideal)</th><td>" + escape(hz(*e.fo)) + "</td></tr>\n";
+        if (e.fo)
+            s += "<tr><th class=\"l\">fo (ideal)</th><td>" + escape(hz(*e.fo)) + "</td></tr>\n";
         if (e.qo) s += "<tr><th class=\"l\">Qo (ideal)</th><td>" + num(*e.qo) + "</td></tr>\n";
         if (e.dfo) s += "<tr><th class=\"l\">Dfo/fo</th><td>" + num(*e.dfo) + "</td></tr>\n";
         if (e.dqo) s += "<tr><th class=\"l\">DQo/Qo</th><td>" + num(*e.dqo) + "</td></tr>\n";
         s += "</tbody></table>\n";
-        if (!e.second_order) s += "<p class=\"note\">The characteristic equation is not of second order.</p>\n";
-        const auto ideal = numeric::build_pencil(notes.matrix, notes.sources, notes.values, numeric::KSymbols::ideal);
-        const auto finite =
-            numeric::build_pencil(notes.matrix, notes.sources, notes.values, numeric::KSymbols::finite_gbp);
+        if (!e.second_order)
+            s += "<p class=\"note\">The characteristic equation is not of second order.</p>\n";
+        const auto ideal = numeric::build_pencil(notes.matrix, notes.sources, notes.values,
+                                                 numeric::KSymbols::ideal);
+        const auto finite = numeric::build_pencil(notes.matrix, notes.sources, notes.values,
+                                                  numeric::KSymbols::finite_gbp);
         std::optional<std::vector<cplx>> pi, pf;
         if (ideal) pi = numeric::pencil_roots(ideal->G, ideal->C);
         if (finite) pf = numeric::pencil_roots(finite->G, finite->C);
         if (pi || pf) {
-            s += "<h3>Poles: ideal and finite GBP</h3>\n<p class=\"note\">On the right each op amp's open-loop "
-                 "gain is 2&#x3C0;&#x22C5;GBP/s.</p>\n<div class=\"scroll\"><table class=\"poles-side\"><thead><tr>"
-                 "<th>ideal s</th><th>frequency</th><th>Q</th><th>finite GBP s</th><th>frequency</th><th>Q</th>"
+            s += "<h3>Poles: ideal and finite GBP</h3>\n<p class=\"note\">On the right each op "
+                 "amp's open-loop "
+                 "gain is 2&#x3C0;&#x22C5;GBP/s.</p>\n<div class=\"scroll\"><table "
+                 "class=\"poles-side\"><thead><tr>"
+                 "<th>ideal s</th><th>frequency</th><th>Q</th><th>finite GBP "
+                 "s</th><th>frequency</th><th>Q</th>"
                  "</tr></thead><tbody>\n";
             const size_t rows = std::max(pi ? pi->size() : 0, pf ? pf->size() : 0);
             auto cells = [](const std::optional<std::vector<cplx>>& v, size_t i) {
                 if (!v || i >= v->size()) return std::string("<td></td><td></td><td></td>");
                 const cplx r = (*v)[i];
-                return format("<td data-re=\"%.17g\" data-im=\"%.17g\">", r.real(), r.imag()) + root_text(r) + "</td><td>" + escape(hz(numeric::root_hz(r))) + "</td><td>" +
+                return format("<td data-re=\"%.17g\" data-im=\"%.17g\">", r.real(), r.imag()) +
+                       root_text(r) + "</td><td>" + escape(hz(numeric::root_hz(r))) + "</td><td>" +
                        (r.imag() != 0 ? num(numeric::root_q(r)) : std::string()) + "</td>";
             };
             for (size_t i = 0; i < rows; ++i) s += "<tr>" + cells(pi, i) + cells(pf, i) + "</tr>\n";

@@ -16,11 +16,11 @@ namespace tarvel::html {
 // The numbers of one solved function.
 struct FunctionNumbers {
     bool available = false;
-    std::string why_not;              // when not available
-    std::vector<double> num, den;     // coefficients by ascending power of s
+    std::string why_not;           // when not available
+    std::vector<double> num, den;  // coefficients by ascending power of s
     std::vector<numeric::cplx> poles, zeros;
-    int cancelled = 0;                // coinciding pole-zero pairs removed
-    bool from_pencil = false;         // poles and zeros from G + sC
+    int cancelled = 0;         // coinciding pole-zero pairs removed
+    bool from_pencil = false;  // poles and zeros from G + sC
     numeric::Asymptote dc, hf;
     std::vector<numeric::ResponsePoint> points;
 };

@@ -8,7 +8,9 @@ namespace tarvel::html {
 
 namespace {
 
-bool starts(std::string_view line, std::string_view head) { return line.substr(0, head.size()) == head; }
+bool starts(std::string_view line, std::string_view head) {
+    return line.substr(0, head.size()) == head;
+}
 
 // The number after `head` ("fo = 1591.55Hz", " =    0.5"); nullopt for
 // DIVIDE BY ZERO and the like.

@@ -9,8 +9,8 @@
 namespace tarvel::html {
 
 struct FilterFinding {
-    std::string label;     // the function (equation) it belongs to
-    std::string type;      // "LOW PASS", ... or empty for no standard form
+    std::string label;  // the function (equation) it belongs to
+    std::string type;   // "LOW PASS", ... or empty for no standard form
     std::optional<double> gain, fo, qo, fz;
 };
 

@@ -51,7 +51,9 @@ public:
     void skip() { ++pos_; }
 
 private:
-    Form zero() const { return Form{Eigen::VectorXd::Zero(static_cast<Eigen::Index>(unknowns_.size())), 0}; }
+    Form zero() const {
+        return Form{Eigen::VectorXd::Zero(static_cast<Eigen::Index>(unknowns_.size())), 0};
+    }
 
     std::optional<Form> product() {
         auto f = factor();
@@ -95,7 +97,8 @@ private:
             return f;
         }
         size_t end = pos_;
-        while (end < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_'))
+        while (end < text_.size() &&
+               (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_'))
             ++end;
         if (end == pos_) return std::nullopt;
         std::string name(text_.substr(pos_, end - pos_));
@@ -129,7 +132,8 @@ private:
             const std::string& u = unknowns_[i];
             if (u.size() == name.size() &&
                 std::equal(u.begin(), u.end(), name.begin(), [](char x, char y) {
-                    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+                    return std::toupper(static_cast<unsigned char>(x)) ==
+                           std::toupper(static_cast<unsigned char>(y));
                 }))
                 return static_cast<Eigen::Index>(i);
         }
@@ -143,7 +147,8 @@ private:
 
 }  // namespace
 
-std::optional<LinearRatio> linear_ratio(std::string_view equation, const std::vector<std::string>& unknowns) {
+std::optional<LinearRatio> linear_ratio(std::string_view equation,
+                                        const std::vector<std::string>& unknowns) {
     std::string text;
     for (char c : equation)
         if (!std::isspace(static_cast<unsigned char>(c))) text += c;
@@ -179,7 +184,8 @@ std::vector<cplx> polynomial_roots(const std::vector<double>& c0) {
         // s = w0 z makes the first and last coefficients equal in size.
         const double w0 = std::pow(std::abs(c.front() / c.back()), 1.0 / static_cast<double>(n));
         Eigen::VectorXd z(static_cast<Eigen::Index>(n + 1));
-        for (size_t k = 0; k <= n; ++k) z(static_cast<Eigen::Index>(k)) = c[k] * std::pow(w0, k) / c.front();
+        for (size_t k = 0; k <= n; ++k)
+            z(static_cast<Eigen::Index>(k)) = c[k] * std::pow(w0, k) / c.front();
         Eigen::PolynomialSolver<double, Eigen::Dynamic> solver;
         solver.compute(z);
         for (Eigen::Index i = 0; i < solver.roots().size(); ++i) {
@@ -237,12 +243,14 @@ std::vector<double> plot_frequencies(const std::vector<cplx>& poles, const std::
     return f;
 }
 
-std::vector<ResponsePoint> response(const std::vector<double>& frequencies, const std::vector<cplx>& h) {
+std::vector<ResponsePoint> response(const std::vector<double>& frequencies,
+                                    const std::vector<cplx>& h) {
     std::vector<ResponsePoint> out;
     double previous = 0;
     for (size_t i = 0; i < frequencies.size() && i < h.size(); ++i) {
         double deg = std::arg(h[i]) * 180 / std::numbers::pi;
-        if (!out.empty() && std::isfinite(previous)) deg += 360 * std::round((previous - deg) / 360);
+        if (!out.empty() && std::isfinite(previous))
+            deg += 360 * std::round((previous - deg) / 360);
         out.push_back({frequencies[i], 20 * std::log10(std::abs(h[i])), deg});
         if (std::isfinite(deg)) previous = deg;
     }

@@ -36,9 +36,9 @@ std::optional<std::vector<double>> coefficients(std::string_view expr, const Val
 
 // How the op amps' k symbols (1/GBP in Hz) enter the numeric system.
 enum class KSymbols {
-    as_values,    // k stands for its value, like any other symbol
-    ideal,        // k = 0: infinite open-loop gain
-    finite_gbp,   // k is 1/A(s) = s/(2 pi GBP): it goes to C with k/(2 pi)
+    as_values,   // k stands for its value, like any other symbol
+    ideal,       // k = 0: infinite open-loop gain
+    finite_gbp,  // k is 1/A(s) = s/(2 pi GBP): it goes to C with k/(2 pi)
 };
 
 struct Pencil {
@@ -93,9 +93,9 @@ std::vector<double> plot_frequencies(const std::vector<cplx>& poles, const std::
                                      int per_decade = 20);
 
 struct ResponsePoint {
-    double f;       // Hz
-    double db;      // 20 log10 |H|
-    double degrees; // unwrapped phase
+    double f;        // Hz
+    double db;       // 20 log10 |H|
+    double degrees;  // unwrapped phase
 };
 
 // Magnitude and phase of `h` at each frequency, the phase unwrapped from the

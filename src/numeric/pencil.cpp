@@ -140,7 +140,8 @@ void border(const Pencil& p, const Eigen::VectorXd& c, Eigen::MatrixXd& G, Eigen
     G.row(n).head(n) = c.transpose();
 }
 
-std::optional<std::vector<cplx>> pencil_roots(const Eigen::MatrixXd& G0, const Eigen::MatrixXd& C0) {
+std::optional<std::vector<cplx>> pencil_roots(const Eigen::MatrixXd& G0,
+                                              const Eigen::MatrixXd& C0) {
     const Eigen::Index n = G0.rows();
     std::vector<cplx> roots;
     if (n == 0) return roots;

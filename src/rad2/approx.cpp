@@ -97,12 +97,13 @@ struct Group {
 // approximate_by_groups' text when every value is known (no question to ask
 // in that one's order) and the kept terms come out in body order, as they do
 // from a reduced result; otherwise it declines and leaves expr alone.
-bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table) {
+bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double t,
+                           ValueTable& table) {
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
     ValueLookup lookup(table, Stage::rad2);
     std::vector<double> values;
     std::vector<std::uint16_t> group_of;  // a term has at most max_term_length factors
-    std::vector<Group> groups;  // index 2 * power + (1 when the term holds k)
+    std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)
     for (std::size_t pos = 0; pos < expr.size();) {
         const std::size_t end = term_end(expr, pos);
         if (end - pos > max_term_length) {
@@ -125,7 +126,8 @@ bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double 
         values.push_back(v);
         group_of.push_back(static_cast<std::uint16_t>(g));
         pos = end;
-        if ((values.size() & 0xffff) == 0) report_progress(0.5 * static_cast<double>(pos) / expr.size());
+        if ((values.size() & 0xffff) == 0)
+            report_progress(0.5 * static_cast<double>(pos) / expr.size());
     }
     // Which terms stay, and whether they stand in body order as they are.
     std::vector<char> keep(values.size());
@@ -161,12 +163,15 @@ bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double 
 
 }  // namespace
 
-void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table) {
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
+                          ValueTable& table) {
     if (is_zero(expr) || single_term(expr)) return;
-    if (!approximate_streaming(ctx, expr, t, table)) expr = approximate_by_groups(ctx, expr, t, table);
+    if (!approximate_streaming(ctx, expr, t, table))
+        expr = approximate_by_groups(ctx, expr, t, table);
 }
 
-std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table) {
+std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
+                        ValueTable& table) {
     std::string copy(expr);
     approximate_in_place(ctx, copy, t, table);
     return copy;

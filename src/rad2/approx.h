@@ -16,7 +16,8 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
                         ValueTable& table);
 // The same in place: on a reduced result whose values are known, two passes
 // over the text and no copy of it.
-void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table);
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
+                          ValueTable& table);
 // The plain form: the groups built as strings, each pruned by prune_group,
 // joined and sorted by body. It asks for missing values group by group, and
 // takes every input.

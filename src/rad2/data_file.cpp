@@ -15,7 +15,8 @@ namespace tarvel::rad2 {
 namespace {
 
 [[noreturn]] void malformed(const Rad2& r) {
-    fail("\n\nMalformed determinant record in file: " + r.input_name + " (RAD2 : read_determinants)\n");
+    fail("\n\nMalformed determinant record in file: " + r.input_name +
+         " (RAD2 : read_determinants)\n");
 }
 
 bool parse_long(const std::string& word, long& value) {

@@ -44,18 +44,22 @@ void close_file(OutputFile& out, const std::string& name) {
 }
 
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     if (stat(r.input_name.c_str(), &in) != 0 || stat(name.c_str(), &out) != 0) return;
     if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) + ")\n");
+        fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) +
+             ")\n");
 }
 
 // Why `name` cannot be this run's output: it would replace a file the run
 // reads (the netlist, the matrix or data file), or another output of the run
 // has it (two streams writing one file, each spoiling the other). Names are
 // compared as files ("./rc.dat" is rc.dat), whether or not they exist yet.
-std::string output_refusal(const std::string& name, std::initializer_list<const std::string*> taken) {
-    if (!run_input_named(name).empty()) return "\n" + name + " is a file this run reads: give another name.\n";
+std::string output_refusal(const std::string& name,
+                           std::initializer_list<const std::string*> taken) {
+    if (!run_input_named(name).empty())
+        return "\n" + name + " is a file this run reads: give another name.\n";
     for (const std::string* other : taken)
         if (!other->empty() && same_file(name, *other))
             return "\n" + name + " is already an output of this run: give another name.\n";
@@ -68,8 +72,9 @@ std::string request_name_prompt(const std::string& name, const std::string& exte
     std::string proposal = (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
     const char* format = extension == ".err" ? "\nERROR ANALYSIS FILE NAME [%s] : "
                                              : "\nFILTER FUNCTION FILE NAME [%s] : ";
-    return output_file_prompt(format, proposal, rad2_tag, "inform",
-                              [&](const std::string& answer) { return output_refusal(answer, taken); });
+    return output_file_prompt(format, proposal, rad2_tag, "inform", [&](const std::string& answer) {
+        return output_refusal(answer, taken);
+    });
 }
 
 void detiofil(Rad2& r) {
@@ -77,9 +82,9 @@ void detiofil(Rad2& r) {
         r.ctx.error_analysis = false;
         const bool sys = r.system_mode;
         std::fputs(sys ? "\nSystem Mode\n" : "\nData File Mode\n", stdout);
-        r.input_name = input_file_prompt(sys ? "\n\nINPUT FILE NAME [.mtx] : "
-                                             : "\n\nINPUT FILE NAME [.dat] : ",
-                                         sys ? ".mtx" : ".dat", false, rad2_tag, "detiofil");
+        r.input_name = input_file_prompt(
+            sys ? "\n\nINPUT FILE NAME [.mtx] : " : "\n\nINPUT FILE NAME [.dat] : ",
+            sys ? ".mtx" : ".dat", false, rad2_tag, "detiofil");
         r.base_name = strip_extension(r.input_name);
         note_run_input(r.input_name);
         if (r.data_file_mode) {
@@ -102,8 +107,7 @@ void detiofil(Rad2& r) {
         if (r.input_name.size() >= ext.size() &&
             r.input_name.compare(r.input_name.size() - ext.size(), ext.size(), ext) == 0)
             r.base_name = r.input_name.substr(0, r.input_name.size() - ext.size());
-        else
-            r.base_name = strip_extension(r.input_name);
+        else r.base_name = strip_extension(r.input_name);
     }
     r.data_name = r.data_file_mode ? r.input_name : r.base_name + ".dat";
 
@@ -134,8 +138,8 @@ void inform(Rad2& r) {
     }
 
     if (!r.ctx.error_analysis)
-        r.sort_by_variable = yes_no("\nDeterminant string sorted according to orders of some variable",
-                                    rad2_tag, "inform");
+        r.sort_by_variable = yes_no(
+            "\nDeterminant string sorted according to orders of some variable", rad2_tag, "inform");
     if (r.sort_by_variable) {
         // Asked once; an answer without a word leaves an empty variable, under
         // which every term lists at the power 0.
@@ -151,7 +155,8 @@ void inform(Rad2& r) {
     }
 
     r.numeric = yes_no("\nNumerical evaluation of the results", rad2_tag, "inform");
-    if (r.numeric && yes_no("\nDiscard terms if their magnitude falls below a threshold", rad2_tag, "inform")) {
+    if (r.numeric &&
+        yes_no("\nDiscard terms if their magnitude falls below a threshold", rad2_tag, "inform")) {
         do {
             std::fputs("\nEnter the threshold factor (between 0 and 1) : ", stdout);
             std::string answer = ask_line(rad2_tag, "inform");
@@ -167,7 +172,8 @@ void inform(Rad2& r) {
     }
     if (!r.ctx.error_analysis) open_file(r.det, r.det_name, "w");
     if (!r.ctx.error_analysis) {
-        r.filter_request = yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
+        r.filter_request =
+            yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
         if (r.filter_request) {
             r.request_name = request_name_prompt(r.input_name, ".fun", {&r.data_name, &r.det_name});
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))

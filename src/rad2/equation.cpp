@@ -48,8 +48,7 @@ bool strip_group(std::string& text, bool& negated) {
 }
 
 void strip_groups(std::string& text, bool& negated) {
-    while (strip_group(text, negated)) {
-    }
+    while (strip_group(text, negated)) {}
 }
 
 std::optional<EqNode> split_pass(std::string& text, int level, bool& negated) {
@@ -62,7 +61,8 @@ std::optional<EqNode> split_pass(std::string& text, int level, bool& negated) {
             if (is_operator(a) && is_operator(b))
                 return EqNode{'e', {std::string{"two operators in a row: "} + a + b}, {}, false};
             if (is_open(a) && (b == '*' || b == '/' || b == '^'))
-                return EqNode{'e', {std::string{"an operator right after a bracket: "} + a + b}, {}, false};
+                return EqNode{
+                    'e', {std::string{"an operator right after a bracket: "} + a + b}, {}, false};
         }
     }
     strip_groups(text, negated);

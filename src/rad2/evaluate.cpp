@@ -18,17 +18,20 @@ constexpr size_t max_whole_number = 32767;
 std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalState& state);
 
 bool is_unknown_name(const std::string& part) {
-    return !part.empty() && part[0] == 'V' &&
-           std::all_of(part.begin() + 1, part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !part.empty() && part[0] == 'V' && std::all_of(part.begin() + 1, part.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 // V(OUT) and V(OUT,IN) with the nodes' numbers: V(5), V(5,6). A difference
 // to ground by its name is the node voltage itself. An operand that is
 // neither a number nor a node's name goes to `unknown`: it would otherwise
 // be read as a symbol.
-std::string numbered_nodes(const std::string& part, const std::map<std::string, std::string>& numbers,
+std::string numbered_nodes(const std::string& part,
+                           const std::map<std::string, std::string>& numbers,
                            std::string& unknown) {
-    if (numbers.empty() || part.size() < 3 || part[0] != 'V' || part[1] != '(' || part.back() != ')')
+    if (numbers.empty() || part.size() < 3 || part[0] != 'V' || part[1] != '(' ||
+        part.back() != ')')
         return part;
     std::string inside = part.substr(2, part.size() - 3);
     std::vector<std::string> operands;
@@ -180,7 +183,8 @@ std::optional<Rational> eval_text(const std::string& text, EvalMode mode, EvalSt
 
 std::optional<std::string> vdiff_form(const std::string& part) {
     if (part.find_first_of("{}[]+*-/.=") != std::string::npos) return std::nullopt;
-    if (std::count(part.begin(), part.end(), ',') >= 2 || std::count(part.begin(), part.end(), '(') >= 2 ||
+    if (std::count(part.begin(), part.end(), ',') >= 2 ||
+        std::count(part.begin(), part.end(), '(') >= 2 ||
         std::count(part.begin(), part.end(), ')') >= 2)
         return std::nullopt;
     if (part.empty() || part[0] != 'V') return std::nullopt;

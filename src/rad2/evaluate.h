@@ -17,24 +17,25 @@ enum class EvalMode { validate, compute };
 // What the evaluator needs from the solver. The determinant callbacks form a
 // result once and hand back the stored string afterwards.
 struct EquationSource {
-    std::vector<std::string> unknowns;                  // V1 .. Vn, without signs
-    std::map<std::string, std::string> node_numbers;    // upper-case node name -> its number
+    std::vector<std::string> unknowns;                // V1 .. Vn, without signs
+    std::map<std::string, std::string> node_numbers;  // upper-case node name -> its number
     // The circuit's symbols as a typed leaf reads after folding (upper case
     // but a leading s) -> as the matrix spells them. A leaf that is neither
     // an unknown, a number nor one of these is refused; an empty table
     // takes every leaf as a symbol.
     std::map<std::string, std::string> symbols;
-    std::function<bool()> has_denominator;               // slot 0 filled?
-    std::function<const std::string&()> denominator;     // slot 0, formed on demand
-    std::function<const std::string&(int)> numerator;    // slot k + 1 for unknown k (0-based)
-    bool canonical = false;  // the determinants come from the engine, canonical (not from a data file)
+    std::function<bool()> has_denominator;             // slot 0 filled?
+    std::function<const std::string&()> denominator;   // slot 0, formed on demand
+    std::function<const std::string&(int)> numerator;  // slot k + 1 for unknown k (0-based)
+    bool canonical =
+        false;  // the determinants come from the engine, canonical (not from a data file)
 };
 
 struct EvalState {
     const AlgebraContext& alg;
     EquationSource& source;
-    std::string message;  // first failure with a text of its own; the caller empties it
-    bool too_long = false;  // a product passed alg.max_length; the rest is skipped
+    std::string message;        // first failure with a text of its own; the caller empties it
+    bool too_long = false;      // a product passed alg.max_length; the rest is skipped
     bool unknown_name = false;  // a leaf named nothing of this circuit
     bool lone_unknown = false;  // the result is one unknown's determinants as they came
 };

@@ -33,9 +33,10 @@ void check_unknown(const Rad2& r, int k) {
 }
 
 std::string size_line(const Rad2& r, int k, const DeterminantSize& size) {
-    return (k < 0 ? std::string("The denominator") : "The numerator of " + r.V[static_cast<size_t>(k)].substr(1)) +
-           " has " + rough_count(size.products) + " products (about " + rough_count(size.characters, 1) +
-           " characters); too large to write.";
+    return (k < 0 ? std::string("The denominator")
+                  : "The numerator of " + r.V[static_cast<size_t>(k)].substr(1)) +
+           " has " + rough_count(size.products) + " products (about " +
+           rough_count(size.characters, 1) + " characters); too large to write.";
 }
 
 }  // namespace
@@ -89,7 +90,8 @@ GraphAnswer graph_answer(Rad2& r, int k) {
     for (std::size_t p = 0; p < exact.size(); ++p) {
         answer.exact.push_back(exact[p].get_d());
         const mpf_class sum = p < kept.sums.size() ? kept.sums[p] : mpf_class(0);
-        answer.error.push_back(exact[p] == 0 ? nan : mpf_class((sum - exact[p]) / exact[p]).get_d());
+        answer.error.push_back(exact[p] == 0 ? nan
+                                             : mpf_class((sum - exact[p]) / exact[p]).get_d());
     }
     return answer;
 }

@@ -131,8 +131,10 @@ size_t getdata(Rad2& r) {
         data_copy_line(r, line);
     } while (blank_line(line));
     size_t n = 0;
-    if (!size_from_line(line, n)) fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
-    if (n == 0) fail("\n\nMatrix size is zero in input file: " + r.input_name + " (RAD2 : getdata)\n");
+    if (!size_from_line(line, n))
+        fail("\n\nMatrix size not specified in input file. (RAD2 : getdata)\n");
+    if (n == 0)
+        fail("\n\nMatrix size is zero in input file: " + r.input_name + " (RAD2 : getdata)\n");
 
     // The tokens are read before the matrix is allocated, so a size line that
     // promises more than the file holds ends here instead of reserving it.

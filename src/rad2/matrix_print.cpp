@@ -73,10 +73,11 @@ void print_listing(Rad2& r) {
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j)
             if (r.Y_flag[i][j] && !is_zero(r.Y[i][j]))
-                std::fprintf(out, "Y(%2d,%-2d) = %s\n", static_cast<int>(i + 1), static_cast<int>(j + 1),
-                             r.Y[i][j].c_str());
+                std::fprintf(out, "Y(%2d,%-2d) = %s\n", static_cast<int>(i + 1),
+                             static_cast<int>(j + 1), r.Y[i][j].c_str());
     for (size_t i = 0; i < n; ++i)
-        if (r.V_flag[i]) std::fprintf(out, "V(%2d,1 ) = %s\n", static_cast<int>(i + 1), r.V[i].c_str());
+        if (r.V_flag[i])
+            std::fprintf(out, "V(%2d,1 ) = %s\n", static_cast<int>(i + 1), r.V[i].c_str());
 }
 
 void print_matrix(Rad2& r) {
@@ -90,7 +91,10 @@ void print_matrix(Rad2& r) {
             print_cell(r, r.V[i], i, 0, CellKind::unknown);
         }
     } else {
-        std::fputs("Matrices are too large to be printed in conventional form.\nThe non-zero entries are:\n", out);
+        std::fputs(
+            "Matrices are too large to be printed in conventional form.\nThe non-zero entries "
+            "are:\n",
+            out);
         for (size_t i = 0; i < n; ++i) {
             r.I_flag[i] = 1;
             r.V_flag[i] = 1;
@@ -102,15 +106,18 @@ void print_matrix(Rad2& r) {
         std::fputs("\nNODE NAMES:\n", out);
         for (const auto& [unknown, name] : r.node_names)
             for (const auto& v : r.V)
-                if (v.substr(1) == unknown) std::fprintf(out, "%s %s\n", unknown.c_str(), name.c_str());
+                if (v.substr(1) == unknown)
+                    std::fprintf(out, "%s %s\n", unknown.c_str(), name.c_str());
     }
-    if (!r.comment.empty())
-        std::fprintf(out, "%s\n", r.comment.c_str());
+    if (!r.comment.empty()) std::fprintf(out, "%s\n", r.comment.c_str());
     else
-        std::fprintf(out, "*Ignore nodes %d and higher if present. They are used for internal numbering.\n\n",
-                     static_cast<int>(n + 1));
+        std::fprintf(
+            out,
+            "*Ignore nodes %d and higher if present. They are used for internal numbering.\n\n",
+            static_cast<int>(n + 1));
     if (r.threshold > 0)
-        std::fprintf(out, "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n", r.threshold);
+        std::fprintf(out, "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
+                     r.threshold);
     // The flags serve only the picture.
     r.Y_flag.clear();
     r.I_flag.clear();

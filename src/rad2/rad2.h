@@ -94,11 +94,11 @@ const std::string& cramer_det(Rad2& r, int k);
 // What the expansion graph gives for a Cramer determinant too large to
 // write, with the run's threshold (values asked for as the flat numbers ask).
 struct GraphAnswer {
-    std::string text;            // the approximated result, canonical
-    std::string kept;            // its terms, counted with their copies
-    std::string products;        // products of the flat sum before cancellation
-    std::vector<double> exact;   // exact coefficient of each power of s
-    std::vector<double> error;   // (kept sum - exact) / exact; NaN where exact is 0
+    std::string text;           // the approximated result, canonical
+    std::string kept;           // its terms, counted with their copies
+    std::string products;       // products of the flat sum before cancellation
+    std::vector<double> exact;  // exact coefficient of each power of s
+    std::vector<double> error;  // (kept sum - exact) / exact; NaN where exact is 0
 };
 // Throws ResultTooLarge when the search for the kept terms would pass the
 // memory budget.
@@ -116,11 +116,13 @@ std::string request_name_prompt(const std::string& name, const std::string& exte
                                 std::initializer_list<const std::string*> taken = {});
 // Why `name` cannot be this run's output (with its newlines, to print), or
 // empty: it names a file the run reads, or one of `taken`.
-std::string output_refusal(const std::string& name, std::initializer_list<const std::string*> taken);
+std::string output_refusal(const std::string& name,
+                           std::initializer_list<const std::string*> taken);
 void open_file(File& stream, const std::string& name, const char* mode);
 // Starts an output under its temporary name (from_existing: as a copy of
 // the file `name` holds, to append to); stops the stage when it cannot.
-void open_file(OutputFile& out, const std::string& name, const char* mode, bool from_existing = false);
+void open_file(OutputFile& out, const std::string& name, const char* mode,
+               bool from_existing = false);
 // Closes a written file; a write or close that failed (a full disk) stops
 // the stage with open_file's message, since the file is not whole.
 void close_file(File& stream, const std::string& name);

@@ -31,7 +31,8 @@ void form_denominator(Rad2& r) {
     } catch (const ResultTooLarge& big) {
         // a request needs the whole denominator: the run cannot go on
         fail("\n\n" + big.message +
-             (r.ctx.error_analysis ? " The error analysis needs it whole." : " The filter functions need it whole.") +
+             (r.ctx.error_analysis ? " The error analysis needs it whole."
+                                   : " The filter functions need it whole.") +
              " (RAD2 : cramer_det)\n");
     }
     std::fputs("Done\n", stdout);
@@ -51,7 +52,8 @@ void note_run(const Rad2& r) {
     n.det_name = r.det_name;
     n.request_name = r.request_name;
     n.title = r.title;
-    while (!n.title.empty() && (n.title.back() == '\n' || n.title.back() == '\r')) n.title.pop_back();
+    while (!n.title.empty() && (n.title.back() == '\n' || n.title.back() == '\r'))
+        n.title.pop_back();
     n.matrix = r.Y;
     n.sources = r.I;
     n.unknowns.clear();

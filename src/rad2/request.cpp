@@ -7,7 +7,9 @@
 
 namespace tarvel::rad2 {
 
-void write_request_head(Rad2& r) { tarvel::write_request_head(r.request.get(), r.title, r.threshold); }
+void write_request_head(Rad2& r) {
+    tarvel::write_request_head(r.request.get(), r.title, r.threshold);
+}
 
 void close_request(Rad2& r) {
     end_first_section(r.request.get());

@@ -65,11 +65,11 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
         for (const auto& [unknown, node] : r.node_names)
             if (unknown == name) std::printf("(%s) ", node.c_str());
     }
-    if (r.comment.size() > 5)
-        std::printf("\n\n%s", r.comment.c_str());
+    if (r.comment.size() > 5) std::printf("\n\n%s", r.comment.c_str());
     else
-        std::printf("\n\nIgnore nodes %d and higher if present. They are used for internal numbering.\n",
-                    static_cast<int>(r.n + 1));
+        std::printf(
+            "\n\nIgnore nodes %d and higher if present. They are used for internal numbering.\n",
+            static_cast<int>(r.n + 1));
     std::printf("\nValid Operators: +, -, *, /, ( ), { }, [ ]\n");
     std::vector<std::string> equations;
     EvalState check{r.ctx, src, {}};
@@ -90,7 +90,8 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
             // A misspelt name is asked for again at once.
             if (check.unknown_name) continue;
         }
-        if (!yes_no("\nSolve for another variable or expression", rad2_tag, "solve_dialogue")) break;
+        if (!yes_no("\nSolve for another variable or expression", rad2_tag, "solve_dialogue"))
+            break;
     }
     return equations;
 }
@@ -111,13 +112,15 @@ void write_request_records(Rad2& r, const std::string& label, const Rational& re
 void report_part(Rad2& r, const char* heading, const std::string& label, const std::string& expr) {
     std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
     const bool numeric = r.numeric && !has_k(expr);
-    report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
+    report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable,
+                  numeric ? &r.values : nullptr);
 }
 
 // The console line and the determinant file's reason for a result too
 // large to write; without a threshold it says how to see its terms.
 std::string too_large_reason(const Rad2& r, const std::string& message) {
-    return r.threshold == 0.0 ? message + " Choose a threshold to see its dominant terms." : message;
+    return r.threshold == 0.0 ? message + " Choose a threshold to see its dominant terms."
+                              : message;
 }
 
 void refuse_equation(Rad2& r, const std::string& label, const std::string& reason) {
@@ -139,25 +142,31 @@ struct Side {
 // own ("@D", "@N5"): when it comes out as one determinant over another, the
 // two sides; otherwise nothing. The rational operations treat the symbols
 // as any others, so V5/V1 gives @N5/@N1 just as it gives N5/N1 flat.
-std::optional<std::pair<Side, Side>> as_determinant_ratio(Rad2& r, const EquationSource& src, std::string text) {
+std::optional<std::pair<Side, Side>> as_determinant_ratio(Rad2& r, const EquationSource& src,
+                                                          std::string text) {
     EquationSource symbolic = src;
     symbolic.has_denominator = [] { return true; };
     const std::string denominator = "+@D";
     std::vector<std::string> numerators;
-    for (std::size_t k = 0; k < src.unknowns.size(); ++k) numerators.push_back("+@N" + std::to_string(k));
+    for (std::size_t k = 0; k < src.unknowns.size(); ++k)
+        numerators.push_back("+@N" + std::to_string(k));
     symbolic.denominator = [&]() -> const std::string& { return denominator; };
-    symbolic.numerator = [&](int k) -> const std::string& { return numerators.at(static_cast<std::size_t>(k)); };
+    symbolic.numerator = [&](int k) -> const std::string& {
+        return numerators.at(static_cast<std::size_t>(k));
+    };
     EvalState state{r.ctx, symbolic, {}};
     std::optional<Rational> result = evaluate_equation(text, EvalMode::compute, state);
     if (!result || !state.message.empty()) return std::nullopt;
     reduce(r.ctx, result->num);
     reduce(r.ctx, result->den);
     auto side = [&](const std::string& expr) -> std::optional<Side> {
-        if (expr.size() < 3 || (expr[0] != '+' && expr[0] != '-') || expr[1] != '@') return std::nullopt;
+        if (expr.size() < 3 || (expr[0] != '+' && expr[0] != '-') || expr[1] != '@')
+            return std::nullopt;
         const bool negative = expr[0] == '-';
         if (expr.substr(2) == "D") return Side{-1, negative};
         for (std::size_t k = 0; k < numerators.size(); ++k)
-            if (expr.substr(1) == numerators[k].substr(1)) return Side{static_cast<int>(k), negative};
+            if (expr.substr(1) == numerators[k].substr(1))
+                return Side{static_cast<int>(k), negative};
         return std::nullopt;
     };
     const auto num = side(result->num), den = side(result->den);
@@ -170,16 +179,20 @@ std::optional<std::pair<Side, Side>> as_determinant_ratio(Rad2& r, const Equatio
 // power of s, and the exact coefficients in the numeric section's layout.
 void report_graph_numbers(Rad2& r, const GraphAnswer& answer, bool negative) {
     std::FILE* out = r.det.get();
-    std::fprintf(out, "KEPT %s OF %s PRODUCTS; RELATIVE ERROR OF THE KEPT TERMS:", answer.kept.c_str(),
+    std::fprintf(out,
+                 "KEPT %s OF %s PRODUCTS; RELATIVE ERROR OF THE KEPT TERMS:", answer.kept.c_str(),
                  answer.products.c_str());
     for (std::size_t p = answer.error.size(); p-- > 0;)
-        if (!std::isnan(answer.error[p])) std::fprintf(out, " %+.3g * s**%d", answer.error[p], static_cast<int>(p));
+        if (!std::isnan(answer.error[p]))
+            std::fprintf(out, " %+.3g * s**%d", answer.error[p], static_cast<int>(p));
     std::fputs("\n\n", out);
     if (!r.numeric || has_k(answer.text)) return;
     std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
     for (std::size_t p = answer.exact.size(); p-- > 0;) {
         const double c = negative ? -answer.exact[p] : answer.exact[p];
-        if (c != 0) std::fprintf(out, "%c %6g * s**%d ", c < 0 ? '-' : '+', std::fabs(c), static_cast<int>(p));
+        if (c != 0)
+            std::fprintf(out, "%c %6g * s**%d ", c < 0 ? '-' : '+', std::fabs(c),
+                         static_cast<int>(p));
     }
     std::fputc('\n', out);
     write_rule(out);
@@ -194,7 +207,8 @@ void report_graph_numbers(Rad2& r, const GraphAnswer& answer, bool negative) {
 bool answer_from_graph(Rad2& r, const EquationSource& src, const std::string& equation) {
     const auto ratio = as_determinant_ratio(r, src, equation);
     if (!ratio) return false;
-    for (const auto& [heading, side] : {std::pair{"Numerator of: ", ratio->first}, std::pair{"Denominator of: ", ratio->second}}) {
+    for (const auto& [heading, side] : {std::pair{"Numerator of: ", ratio->first},
+                                        std::pair{"Denominator of: ", ratio->second}}) {
         std::optional<GraphAnswer> answer;
         std::string text;
         try {
@@ -238,7 +252,9 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
                     std::printf("%s\nDone\n", big.message.c_str());
                     return;
                 }
-                reason += " Only an unknown or a ratio of two unknowns is approximated without its whole text.";
+                reason +=
+                    " Only an unknown or a ratio of two unknowns is approximated without its whole "
+                    "text.";
             }
         } catch (const ResultTooLarge& bigger) {
             reason = bigger.message;
@@ -256,7 +272,8 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     if (!state.message.empty()) {
         if (r.det) {
-            std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n", label.c_str());
+            std::fprintf(r.det.get(), "THE ANSWER OF %s CANNOT BE OBTAINED DUE TO :\n",
+                         label.c_str());
             std::fprintf(r.det.get(), "\t%s\n", state.message.c_str());
             write_rule(r.det.get());
         }
@@ -313,7 +330,8 @@ void solve_dialogue(Rad2& r) {
         } catch (const ResultTooLarge& big) {
             // a filter request needs the whole denominator: nothing of it is written
             if (r.request_pending())
-                fail("\n\n" + big.message + " The filter functions need it whole. (RAD2 : cramer_det)\n");
+                fail("\n\n" + big.message +
+                     " The filter functions need it whole. (RAD2 : cramer_det)\n");
             step.finish();
             std::printf("%s\n", too_large_reason(r, big.message).c_str());
         }

@@ -69,7 +69,9 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
 
 namespace {
 
-bool is_signed(std::string_view expr) { return !expr.empty() && (expr[0] == '+' || expr[0] == '-'); }
+bool is_signed(std::string_view expr) {
+    return !expr.empty() && (expr[0] == '+' || expr[0] == '-');
+}
 
 // The term starts of expr grouped by a power (descending), each group in
 // text order: a counting sort over the powers found in a first pass.
@@ -114,8 +116,9 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
 
 // Writes the groups as sort_terms lists them; with `sums`, the value of each
 // group, added term by term in the order print_numeric adds them.
-void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, const Grouping& g,
-                 const std::function<void(int)>& heading, ValueLookup* lookup, std::vector<double>* sums) {
+void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr,
+                 const Grouping& g, const std::function<void(int)>& heading, ValueLookup* lookup,
+                 std::vector<double>* sums) {
     const double total = static_cast<double>(g.starts.size());
     std::size_t done = 0;
     for (std::size_t k = 0; k < g.powers.size(); ++k) {
@@ -139,8 +142,8 @@ void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view exp
 
 }  // namespace
 
-void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool by_variable,
-                   std::string_view variable, ValueTable* values) {
+void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr,
+                   bool by_variable, std::string_view variable, ValueTable* values) {
     if (!is_signed(expr)) {
         // A first term without a sign is joined to its neighbour when the
         // groups are joined again: only the plain path gives that text.
@@ -157,22 +160,27 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view e
     {
         const Grouping by_s = group_terms(ctx, expr, s_power);
         std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
-        list_groups(ctx, out, expr, by_s, [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); }, numeric ? &*lookup : nullptr, &sums);
+        list_groups(
+            ctx, out, expr, by_s, [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); },
+            numeric ? &*lookup : nullptr, &sums);
         s_powers = by_s.powers;
     }
     if (by_variable) {
-        const Grouping by_var =
-            group_terms(ctx, expr, [&](std::string_view term) { return var_power(term, variable); });
+        const Grouping by_var = group_terms(
+            ctx, expr, [&](std::string_view term) { return var_power(term, variable); });
         const std::string var(variable);
         std::fprintf(out, "\nTERMS SORTED ACCORDING TO POWERS OF %s \n", var.c_str());
-        list_groups(ctx, out, expr, by_var,
-                    [&](int p) { std::fprintf(out, "\n%s**%1d terms:\n", var.c_str(), p); }, nullptr, nullptr);
+        list_groups(
+            ctx, out, expr, by_var,
+            [&](int p) { std::fprintf(out, "\n%s**%1d terms:\n", var.c_str(), p); }, nullptr,
+            nullptr);
     }
     write_rule(out);
     if (!numeric) return;
     std::fputs("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n", out);
     for (std::size_t k = 0; k < sums.size(); ++k)
-        std::fprintf(out, "%c %6g * s**%d ", sums[k] < 0 ? '-' : '+', std::fabs(sums[k]), s_powers[k]);
+        std::fprintf(out, "%c %6g * s**%d ", sums[k] < 0 ? '-' : '+', std::fabs(sums[k]),
+                     s_powers[k]);
     std::fputs("\n\n************************************************\n\n", out);
 }
 

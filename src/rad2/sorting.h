@@ -20,8 +20,8 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
 // the terms are grouped by an index of their positions in the text, printed
 // from there, and summed per power of s on the way (with `values`; null for
 // no numeric section). The report of a result of any size.
-void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool by_variable,
-                   std::string_view variable, ValueTable* values);
+void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr,
+                   bool by_variable, std::string_view variable, ValueTable* values);
 
 // Occurrences of `variable` in `term`; a run of overlapping matches counts
 // once for a single match, and not at all for two or more.

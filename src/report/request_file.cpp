@@ -41,7 +41,8 @@ RequestHead read_request_head(std::FILE* in) {
 
 RequestRecord read_request_record(std::FILE* in, bool markers) {
     std::vector<std::string> terms;
-    RequestRecord record = read_request_record(in, markers, [&](std::string& term) { terms.push_back(term); });
+    RequestRecord record =
+        read_request_record(in, markers, [&](std::string& term) { terms.push_back(term); });
     record.terms = std::move(terms);
     return record;
 }
@@ -57,17 +58,20 @@ RequestRecord read_request_record(std::FILE* in, bool markers,
         record.marker = true;
         return record;
     }
-    if (auto colon = record.label.rfind(':'); colon != std::string::npos) record.label.resize(colon);
+    if (auto colon = record.label.rfind(':'); colon != std::string::npos)
+        record.label.resize(colon);
     long n = 0;
     if (std::fscanf(in, "%ld", &n) != 1 || n < 0) n = 0;
     // A record of millions of terms takes seconds: its share of the file
     // read so far is the progress.
-    struct stat st{};
-    const double size = fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
+    struct stat st {};
+    const double size =
+        fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
     std::string term;
     for (long i = 0; i < n && read_text_word(in, term); ++i) {
         each(term);
-        if ((i & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(std::ftell(in)) / size);
+        if ((i & 0xffff) == 0xffff && size > 0)
+            report_progress(static_cast<double>(std::ftell(in)) / size);
     }
     return record;
 }

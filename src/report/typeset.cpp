@@ -18,9 +18,7 @@ std::ptrdiff_t expr_width(const Typeset& ts, std::string_view expr) {
 }
 
 // Only a sum of exactly four positive terms can be two binomials multiplied out.
-bool may_pair(std::string_view x) {
-    return count_char(x, '+') == 4 && count_char(x, '-') == 0;
-}
+bool may_pair(std::string_view x) { return count_char(x, '+') == 4 && count_char(x, '-') == 0; }
 
 bool starts_negative(std::string_view s) { return !s.empty() && s[0] == '-'; }
 

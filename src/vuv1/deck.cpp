@@ -200,7 +200,8 @@ void define_params(const std::vector<std::string>& words, Params& params, const 
     for (const std::string& w : words) {
         if (lower(w) == "params:") continue;
         const size_t eq = w.find('=');
-        if (eq == std::string::npos || eq == 0 || eq + 1 == w.size()) refuse("Malformed parameter: " + w, line);
+        if (eq == std::string::npos || eq == 0 || eq + 1 == w.size())
+            refuse("Malformed parameter: " + w, line);
         params[lower(w.substr(0, eq))] = evaluate(w.substr(eq + 1), params, line);
     }
 }
@@ -276,7 +277,8 @@ private:
     void emit(const DeckLine& line, Scope& scope);
     void put(const std::string& text, const DeckLine& origin);
     void emit_x(const DeckLine& line, const std::vector<Word>& words, Scope& scope);
-    std::set<std::string> sensed_names(const std::vector<DeckLine>& lines, const std::string& suffix);
+    std::set<std::string> sensed_names(const std::vector<DeckLine>& lines,
+                                       const std::string& suffix);
 
     const IncludeReader& reader_;
     std::string title_;
@@ -328,7 +330,8 @@ void DeckReader::gather(std::string_view text, const std::string& file, const st
             // has nothing to continue.
             size_t from = 1;
             while (from < t.size() && is_blank(t[from])) ++from;
-            if (!lines_.empty() && !lines_.back().is_end) lines_.back().text += " " + t.substr(from);
+            if (!lines_.empty() && !lines_.back().is_end)
+                lines_.back().text += " " + t.substr(from);
             continue;
         }
         if (word == ".control") {
@@ -340,15 +343,18 @@ void DeckReader::gather(std::string_view text, const std::string& file, const st
             auto words = words_of(t);
             if (words.size() < 2) refuse("Missing file name", here);
             std::string name = words[1].text;
-            if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+            if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+                name.back() == name.front())
                 name = name.substr(1, name.size() - 2);
             if (depth >= max_include_depth) refuse("Includes nested too deeply: " + name, here);
             const std::string path = (name[0] == '/' || dir.empty()) ? name : dir + "/" + name;
             std::string included;
             if (!reader_(path, included)) refuse("Can not open file: " + path, here);
             const size_t slash = path.rfind('/');
-            gather(included, name, slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash),
-                   depth + 1, false);
+            gather(
+                included, name,
+                slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash),
+                depth + 1, false);
             continue;
         }
         lines_.push_back({t, where});
@@ -397,7 +403,8 @@ std::string DeckReader::node_number(const std::string& name) {
     return std::to_string(next_number_++);
 }
 
-std::string DeckReader::resolve(const std::string& field, const Scope& scope, const DeckLine& line) {
+std::string DeckReader::resolve(const std::string& field, const Scope& scope,
+                                const DeckLine& line) {
     if (scope.top) {
         if (!starts_name(field[0])) return field;  // numbered, or the reader's to refuse
     } else if (is_integer(field) && field.find_first_not_of("+-0") == std::string::npos) {
@@ -432,7 +439,8 @@ std::string DeckReader::braces(const std::string& rest, const Scope& scope, cons
 // SPICE decks sense the current of an F or H source in any V source; the
 // program's form is a VSC element. The V sources without an ac part that the
 // F and H lines of `lines` name (upper case, with `suffix`) are renamed so.
-std::set<std::string> DeckReader::sensed_names(const std::vector<DeckLine>& lines, const std::string& suffix) {
+std::set<std::string> DeckReader::sensed_names(const std::vector<DeckLine>& lines,
+                                               const std::string& suffix) {
     std::set<std::string> named, sensed;
     for (const DeckLine& line : lines) {
         const auto words = words_of(line.text);
@@ -482,8 +490,8 @@ void DeckReader::emit_x(const DeckLine& line, const std::vector<Word>& words, Sc
     inner.params = scope.params;
     define_params(d.defaults, inner.params, d.head);
     Params given = scope.params;
-    define_params(std::vector<std::string>(fields.begin() + static_cast<long>(limit), fields.end()), given,
-                  line);
+    define_params(std::vector<std::string>(fields.begin() + static_cast<long>(limit), fields.end()),
+                  given, line);
     for (size_t k = limit; k < fields.size(); ++k) {
         const size_t eq = fields[k].find('=');
         if (eq != std::string::npos) {
@@ -514,7 +522,9 @@ void DeckReader::emit(const DeckLine& line, Scope& scope) {
         return;
     }
     if (!scope.top && ++expanded_ > max_expanded_elements)
-        refuse("Subcircuits expand to more than " + std::to_string(max_expanded_elements) + " elements", line);
+        refuse("Subcircuits expand to more than " + std::to_string(max_expanded_elements) +
+                   " elements",
+               line);
     const std::string name = unsigned_name(first);
     const std::string sign = first.substr(0, first.size() - name.size());
     const std::string folded = upper(name);
@@ -536,7 +546,9 @@ void DeckReader::emit(const DeckLine& line, Scope& scope) {
     if (n == 0 || words.size() < 1 + needed) {
         // Kinds the program leaves out, and lines too short for the
         // terminals message of the first pass: as they stand.
-        put(scope.top ? line.text : sign + name + scope.element_suffix + line.text.substr(words[0].end), line);
+        put(scope.top ? line.text
+                      : sign + name + scope.element_suffix + line.text.substr(words[0].end),
+            line);
         return;
     }
     bool changed = !scope.top;
@@ -624,13 +636,15 @@ bool read_include_file(const std::string& path, std::string& text) {
     return std::ferror(in.get()) == 0;
 }
 
-Deck read_deck(std::string_view netlist, const std::string& directory, const IncludeReader& reader) {
+Deck read_deck(std::string_view netlist, const std::string& directory,
+               const IncludeReader& reader) {
     DeckReader deck(reader);
     return deck.run(netlist, directory);
 }
 
 std::string refused_line(const Deck& deck, size_t pos, std::string_view message) {
-    if (message.find(": getnodes)") == std::string_view::npos && message.find(": getvsc)") == std::string_view::npos)
+    if (message.find(": getnodes)") == std::string_view::npos &&
+        message.find(": getvsc)") == std::string_view::npos)
         return "";
     // The element's line holds the last word read: the passes stop either
     // inside it or, having skipped the blanks after it, at the next word.

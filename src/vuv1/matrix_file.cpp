@@ -71,7 +71,8 @@ std::string bytes_text(std::uintmax_t n) {
 // A matrix that cannot be written where it goes, or that the next stage
 // could not hold to expand, is refused before the first byte is written.
 void check_size(const Vuv1& run, Index m) {
-    const std::uintmax_t lines = static_cast<std::uintmax_t>(m) * (static_cast<std::uintmax_t>(m) + 1);
+    const std::uintmax_t lines =
+        static_cast<std::uintmax_t>(m) * (static_cast<std::uintmax_t>(m) + 1);
     const std::uintmax_t file_bytes = 2 * lines;  // every entry and source line is "0\n" or longer
     const std::uintmax_t entries = static_cast<std::uintmax_t>(m) * static_cast<std::uintmax_t>(m);
     const std::uintmax_t held_bytes = entries * reader_bytes_per_entry;
@@ -84,7 +85,8 @@ void check_size(const Vuv1& run, Index m) {
     if (entries > run.limits.memory / reader_bytes_per_entry)
         fail("\n\nThe matrix of size " + std::string(size) +
              " is too large to be expanded: its entries need at least " + bytes_text(held_bytes) +
-             " of memory and " + bytes_text(run.limits.memory) + " are free. (VUV1 : size_check)\n");
+             " of memory and " + bytes_text(run.limits.memory) +
+             " are free. (VUV1 : size_check)\n");
 }
 
 void put_line(Out& out, const std::string& entry) {

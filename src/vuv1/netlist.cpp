@@ -132,17 +132,16 @@ std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count) {
         size_t k = run.pos;
         bool negative = false;
         if (k < t.size() && (t[k] == '+' || t[k] == '-')) negative = t[k++] == '-';
-        if (k >= t.size() || !std::isdigit(static_cast<unsigned char>(t[k]))) terminals_missing(name);
+        if (k >= t.size() || !std::isdigit(static_cast<unsigned char>(t[k])))
+            terminals_missing(name);
         Index value = 0;
         bool too_large = false;
         for (; k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); ++k) {
             if (!too_large) {
                 const Index digit = t[k] - '0';
                 // Tested before the product, which could pass the type's range.
-                if (value > (max_node_number - digit) / 10)
-                    too_large = true;
-                else
-                    value = value * 10 + digit;
+                if (value > (max_node_number - digit) / 10) too_large = true;
+                else value = value * 10 + digit;
             }
         }
         run.pos = k;

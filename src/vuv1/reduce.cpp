@@ -132,8 +132,9 @@ void norator(Vuv1& run) {
 // norator one row: the matrix stays square exactly when the counts agree.
 void kirchhoff_check(const Vuv1& run) {
     if (run.degenerate_nullators != run.degenerate_norators)
-        fail("\nSolution is indeterminant. (vuv1 : senddata)\n"
-             "\nPlease check input file for violations of Kirchhoff's Laws.\n");
+        fail(
+            "\nSolution is indeterminant. (vuv1 : senddata)\n"
+            "\nPlease check input file for violations of Kirchhoff's Laws.\n");
 }
 
 }  // namespace tarvel::vuv1

@@ -115,9 +115,27 @@ bool has_ac(std::string_view rest);
 // What a line's name makes of it; the element kinds have their entries in
 // the element table.
 enum class Kind {
-    comment, subckt, resistor, diode, capacitor, inductor, current_source,
-    voltage_source, nullor, opamp, transformer, bipolar, mos, fet, vcvs, ccvs,
-    cccs, vccs, ota, vsc, ignored
+    comment,
+    subckt,
+    resistor,
+    diode,
+    capacitor,
+    inductor,
+    current_source,
+    voltage_source,
+    nullor,
+    opamp,
+    transformer,
+    bipolar,
+    mos,
+    fet,
+    vcvs,
+    ccvs,
+    cccs,
+    vccs,
+    ota,
+    vsc,
+    ignored
 };
 Kind classify(std::string_view name);  // name without its sign
 

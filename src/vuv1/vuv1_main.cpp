@@ -85,7 +85,9 @@ void run_stage(const std::string& handoff) {
         return true;
     };
     const Deck deck = read_deck(
-        text, slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash), read_input);
+        text,
+        slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash),
+        read_input);
     Vuv1 run;
     run.console = stdout;
     run.limits = machine_limits(f.matrix);

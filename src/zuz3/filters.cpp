@@ -13,10 +13,13 @@ namespace {
 constexpr double two_pi = 6.283185307179586;
 constexpr const char* rule_line = "\n****************************************\n";
 
-void put(Zuz3& z, std::string_view text) { std::fwrite(text.data(), 1, text.size(), z.report.get()); }
+void put(Zuz3& z, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), z.report.get());
+}
 
 void no_standard_form(Zuz3& z, const std::string& name) {
-    std::fprintf(z.report.get(), "\nThere exists no standard form second order filter function for : %s\n",
+    std::fprintf(z.report.get(),
+                 "\nThere exists no standard form second order filter function for : %s\n",
                  name.c_str());
 }
 

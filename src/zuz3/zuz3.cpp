@@ -40,7 +40,8 @@ void read_head(Zuz3& z) {
 
     std::fprintf(z.report.get(), "\n%s\n", z.title.c_str());
     if (z.threshold > 0.0f)
-        std::fprintf(z.report.get(), "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
+        std::fprintf(z.report.get(),
+                     "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: %-2.2f\n\n",
                      static_cast<double>(z.threshold));
 }
 

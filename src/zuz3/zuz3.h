@@ -24,26 +24,26 @@ enum class AbortSlot { handoff = 0 };
 // The stage's run state, created at its entry.
 struct Zuz3 {
     AlgebraContext ctx = report_algebra(Stage::zuz3);
-    std::string handoff_name;     // argv[1]; later the report file
-    std::string request_name;     // line 2 of the hand-off file
-    OutputFile staged_request;     // the request as RAD2 left it, under its temporary name
-    File request;                  // the request file, read
-    File report;                   // the hand-off file, rewritten with the report
-    bool have_values = false;      // values came with the hand-off and are still usable
-    ValueTable value_table;        // names with every "s" removed
-    std::string title;             // first line of the request, newline kept
+    std::string handoff_name;   // argv[1]; later the report file
+    std::string request_name;   // line 2 of the hand-off file
+    OutputFile staged_request;  // the request as RAD2 left it, under its temporary name
+    File request;               // the request file, read
+    File report;                // the hand-off file, rewritten with the report
+    bool have_values = false;   // values came with the hand-off and are still usable
+    ValueTable value_table;     // names with every "s" removed
+    std::string title;          // first line of the request, newline kept
     float threshold = 0.0f;
-    DenValues num;                 // num_a0, num_a1, num_a2 of the current denominator
+    DenValues num;  // num_a0, num_a1, num_a2 of the current denominator
 
     Typeset typeset() const { return Typeset{report.get(), ctx}; }
 };
 
 // One function block of the request file, split by powers of s.
 struct Labelled {
-    std::string name;          // label without its ":"; ".END"/".END2" for a marker
-    std::string c0, c1, c2;    // terms of s**0, s**1, s**2 with every "s" removed
-    bool high_order = false;   // a term of a power of s above 2 was met
-    bool at_end = false;       // the input ended before a name could be read
+    std::string name;         // label without its ":"; ".END"/".END2" for a marker
+    std::string c0, c1, c2;   // terms of s**0, s**1, s**2 with every "s" removed
+    bool high_order = false;  // a term of a power of s above 2 was met
+    bool at_end = false;      // the input ended before a name could be read
 };
 
 // Reads the hand-off file: request name, value list.

@@ -18,7 +18,8 @@ void run_stage(Zuz3& z) {
     ProgressStep step;
     analyse_filters(z);
     z.request.reset();
-    if (std::fclose(z.report.release()) != 0) cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
+    if (std::fclose(z.report.release()) != 0)
+        cannot_open(z.handoff_name, stage_name(Stage::zuz3), "copy");
     copy(z.handoff_name, z.request_name, Stage::zuz3, "copy");
     std::remove(z.handoff_name.c_str());
     step.finish();

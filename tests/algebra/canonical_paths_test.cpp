@@ -24,15 +24,15 @@ const AlgebraContext contexts[] = {rad2, zuz3, dod4};
 const std::vector<std::string> names = {"G", "GM", "GO", "G1", "sC1", "sC2", "kA", "A#", "B"};
 
 struct Shape {
-    double common = 0.3;    // chance that every term carries a drawn common product
-    double unit = 0.05;     // chance of a unit term
-    double odd = 0.02;      // chance of an empty factor or a "1" factor in a term
+    double common = 0.3;  // chance that every term carries a drawn common product
+    double unit = 0.05;   // chance of a unit term
+    double odd = 0.02;    // chance of an empty factor or a "1" factor in a term
     double unsigned_first = 0.02;
 };
 
 std::string random_expr(std::mt19937& rng, const Shape& shape = {}) {
-    std::uniform_int_distribution<int> terms(1, 7), factors(1, 4), pick(0, static_cast<int>(names.size()) - 1),
-        copies(1, 3);
+    std::uniform_int_distribution<int> terms(1, 7), factors(1, 4),
+        pick(0, static_cast<int>(names.size()) - 1), copies(1, 3);
     std::uniform_real_distribution<double> u(0, 1);
     std::vector<std::string> common;
     if (u(rng) < shape.common)
@@ -116,7 +116,8 @@ std::size_t plain_print(const AlgebraContext& ctx, std::FILE* out, const std::st
     return width;
 }
 
-void plain_labelled(const AlgebraContext& ctx, std::FILE* out, const std::string& label, const std::string& expr) {
+void plain_labelled(const AlgebraContext& ctx, std::FILE* out, const std::string& label,
+                    const std::string& expr) {
     const std::size_t n = count_terms(expr);
     std::fprintf(out, "%s:\n%zu\n", label.c_str(), n);
     std::string term;
@@ -128,9 +129,10 @@ void plain_labelled(const AlgebraContext& ctx, std::FILE* out, const std::string
 }
 
 // Every check of this file on one text (and a second one for the pairs).
-void check_paths(const AlgebraContext& ctx, const std::string& x, const std::string& y, const std::string& what) {
-    SCOPED_TRACE(what + " [" + std::string(stage_name(ctx.stage)) + "] " + x.substr(0, 200) + " / " +
-                 y.substr(0, 200));
+void check_paths(const AlgebraContext& ctx, const std::string& x, const std::string& y,
+                 const std::string& what) {
+    SCOPED_TRACE(what + " [" + std::string(stage_name(ctx.stage)) + "] " + x.substr(0, 200) +
+                 " / " + y.substr(0, 200));
     const std::string rx = sorted_fully(ctx, x);
     EXPECT_EQ(is_canonical(ctx, x), rx == x);
     EXPECT_EQ(reduced(ctx, x), rx);
@@ -182,9 +184,29 @@ TEST(CanonicalPaths, RandomTextTakesThePlainPathsResults) {
 
 TEST(CanonicalPaths, EdgeTextsTakeThePlainPathsResults) {
     const std::vector<std::string> texts = {
-        "+0", "-0", "", "+1", "-1", "+0+0", "+A+0", "+GM*GM*GO+GM*GM", "-GM*GO-GM*GPI", "-GO-GPI",
-        "+GM*GO-GM*GO", "+GM*GO+GO*GM", "GM*GO+GM", "+GM**GO+GM", "+GM*+GM", "+1*GM+GM", "+A#*B+B*A#",
-        "+B*A#+A#", "+GM*G-G*GO", "+G*GM+GM*G", "+sC1*sC1*G1+sC1*sC1", "+1+1+1", "-kA*G1-kA*G2",
+        "+0",
+        "-0",
+        "",
+        "+1",
+        "-1",
+        "+0+0",
+        "+A+0",
+        "+GM*GM*GO+GM*GM",
+        "-GM*GO-GM*GPI",
+        "-GO-GPI",
+        "+GM*GO-GM*GO",
+        "+GM*GO+GO*GM",
+        "GM*GO+GM",
+        "+GM**GO+GM",
+        "+GM*+GM",
+        "+1*GM+GM",
+        "+A#*B+B*A#",
+        "+B*A#+A#",
+        "+GM*G-G*GO",
+        "+G*GM+GM*G",
+        "+sC1*sC1*G1+sC1*sC1",
+        "+1+1+1",
+        "-kA*G1-kA*G2",
     };
     for (const auto& x : texts)
         for (const auto& y : texts)

@@ -18,14 +18,10 @@ TEST(AlgebraFactor, FindAndRemoveWholeFactors) {
         const char* f;
         const char* out;
     } cases[] = {
-        {"+GM", "GM", "+1"},
-        {"-GM", "GM", "-1"},
-        {"+GM*GO", "GM", "+GO"},
-        {"+GO*GM", "GM", "+GO"},
-        {"-A*B*C", "B", "-A*C"},
-        {"+GM*GM", "GM", "+GM"},
-        {"+GPI*G", "G", "+GPI"},
-        {"+1", "1", "+1"},
+        {"+GM", "GM", "+1"},        {"-GM", "GM", "-1"},
+        {"+GM*GO", "GM", "+GO"},    {"+GO*GM", "GM", "+GO"},
+        {"-A*B*C", "B", "-A*C"},    {"+GM*GM", "GM", "+GM"},
+        {"+GPI*G", "G", "+GPI"},    {"+1", "1", "+1"},
         {"+GO*G1", "GM", "+GO*G1"},  // an absent factor leaves the term alone
     };
     for (const auto& c : cases) {

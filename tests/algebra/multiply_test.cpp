@@ -10,15 +10,12 @@ TEST(AlgebraProduct, TermProductSignAndUnity) {
         const char* t;
         const char* u;
         const char* out;
-    } cases[] = {
-        {"-1", "-GO", "+GO"},
-        {"+1", "-1", "-1"},
-        {"-1", "-1", "+1"},
-        {"-A", "-B", "+A*B"},
-        {"+A", "-B*C", "-A*B*C"},
-        {"+GO", "-1", "-GO"},
-        {"+10", "+GO", "+GO"},  // a body that starts with 1 counts as unity
-    };
+    } cases[] =
+        {
+            {"-1", "-GO", "+GO"},  {"+1", "-1", "-1"},       {"-1", "-1", "+1"},
+            {"-A", "-B", "+A*B"},  {"+A", "-B*C", "-A*B*C"}, {"+GO", "-1", "-GO"},
+            {"+10", "+GO", "+GO"},  // a body that starts with 1 counts as unity
+        };
     for (const auto& c : cases) {
         std::string out = "junk";
         term_product(c.t, c.u, out);
@@ -39,8 +36,7 @@ TEST(AlgebraProduct, TermOrderOfBothVariants) {
         {"", "+GO", "+0", "+0"},
         {"-0", "+GO", "+0", "+0"},
         {"+GO", "+GPI", "+GPI*GO", "+GO*GPI"},
-        {"+GO-GPI", "+sCMU+GM", "+sCMU*GO-sCMU*GPI+GM*GO-GM*GPI",
-         "+GO*sCMU+GO*GM-GPI*sCMU-GPI*GM"},
+        {"+GO-GPI", "+sCMU+GM", "+sCMU*GO-sCMU*GPI+GM*GO-GM*GPI", "+GO*sCMU+GO*GM-GPI*sCMU-GPI*GM"},
         {"+GO", "-1", "-GO", "-GO"},
         {"+GO-GPI", "+1", "+GO-GPI", "+GO-GPI"},
         {"+GO-GPI", "-1", "-GO+GPI", "-GO+GPI"},

@@ -91,4 +91,3 @@ TEST(AlgebraPrint, PrintTermCarriesTheColumn) {
     EXPECT_EQ(text, "");
     EXPECT_EQ(col, 40u);
 }
-

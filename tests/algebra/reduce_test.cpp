@@ -15,12 +15,10 @@ TEST(AlgebraOrder, FactorAndBodyComparisonsAreDescendingUnsignedBytes) {
         const char* b;
         int sign;  // of cmp_factor(a, b): negative when a is the greater
     } cases[] = {
-        {"GPI", "GO", -1},  // 'P' above 'O'
-        {"GO", "GPI", 1},
-        {"GO", "GO", 0},
-        {"G", "GO", 1},     // a prefix is the smaller string
-        {"sC1", "GO", -1},  // lower case above upper case
-        {"\xC3", "z", -1},  // bytes above 127 are the greatest
+        {"GPI", "GO", -1},                                   // 'P' above 'O'
+        {"GO", "GPI", 1},  {"GO", "GO", 0}, {"G", "GO", 1},  // a prefix is the smaller string
+        {"sC1", "GO", -1},                                   // lower case above upper case
+        {"\xC3", "z", -1},                                   // bytes above 127 are the greatest
         {"A#", "A", -1},
     };
     for (const auto& c : cases) {
@@ -44,12 +42,8 @@ TEST(AlgebraReduce, SorttermPutsFactorsInDescendingOrder) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"+GPI*sCMU", "+sCMU*GPI"},
-        {"-C*A*B", "-C*B*A"},
-        {"+GO", "+GO"},
-        {"+A*A#", "+A#*A"},
-        {"+G1*kX*sC2", "+sC2*kX*G1"},
-        {"+GM*GM*GO", "+GO*GM*GM"},
+        {"+GPI*sCMU", "+sCMU*GPI"}, {"-C*A*B", "-C*B*A"},         {"+GO", "+GO"},
+        {"+A*A#", "+A#*A"},         {"+G1*kX*sC2", "+sC2*kX*G1"}, {"+GM*GM*GO", "+GO*GM*GM"},
     };
     for (const auto& c : cases) {
         for (const auto& ctx : {rad2, zuz3, dod4}) {
@@ -185,11 +179,9 @@ TEST(AlgebraSums, AddExprAndSubtract) {
         const char* diff;
         const char* b_after;
     } cases[] = {
-        {"+GO", "+0", "+GO", "+0"},
-        {"+0", "+GO", "-GO", "-GO"},
+        {"+GO", "+0", "+GO", "+0"},       {"+0", "+GO", "-GO", "-GO"},
         {"+GO", "+GO", "+GO-GO", "-GO"},  // not reduced
-        {"+0", "-0", "+0", "-0"},
-        {"", "", "+0", ""},
+        {"+0", "-0", "+0", "-0"},         {"", "", "+0", ""},
         {"+A", "-B+C", "+A+B-C", "+B-C"},
     };
     for (const auto& c : cases) {

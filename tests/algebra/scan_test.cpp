@@ -18,7 +18,7 @@ TEST(AlgebraScan, GettermWalksTermsWithTheirSigns) {
         {"+GO-GPI", 7, 7, ""},
         {"-sC1*GO+G2-G3", 0, 7, "-sC1*GO"},
         {"-sC1*GO+G2-G3", 7, 10, "+G2"},
-        {"GO+GPI", 0, 2, "GO"},   // no leading sign: up to the first sign
+        {"GO+GPI", 0, 2, "GO"},  // no leading sign: up to the first sign
         {"+", 0, 1, "+"},
         {"+-", 0, 1, "+"},
     };
@@ -36,12 +36,8 @@ TEST(AlgebraScan, GetfactorWalksFactorsWithoutSignOrStar) {
         std::size_t next;
         const char* factor;
     } cases[] = {
-        {"+sCMU*GPI", 0, 5, "sCMU"},
-        {"+sCMU*GPI", 5, 9, "GPI"},
-        {"+sCMU*GPI", 9, 9, ""},
-        {"-GO", 0, 3, "GO"},
-        {"+1", 0, 2, "1"},
-        {"", 0, 0, ""},
+        {"+sCMU*GPI", 0, 5, "sCMU"}, {"+sCMU*GPI", 5, 9, "GPI"}, {"+sCMU*GPI", 9, 9, ""},
+        {"-GO", 0, 3, "GO"},         {"+1", 0, 2, "1"},          {"", 0, 0, ""},
         {"+A**B", 2, 3, ""},  // an empty factor between two stars
     };
     for (const auto& c : cases) {
@@ -77,10 +73,9 @@ TEST(AlgebraScan, ZeroAndUnityTests) {
         bool zero;
         bool not_one;
     } cases[] = {
-        {"", true, false},  {"+0", true, true},   {"-0", true, true},
-        {"+00", false, true}, {"+0+0", false, true}, {"+GO+0", false, true},
-        {"0", false, true}, {"+1", false, false}, {"-1", false, false},
-        {"+10", false, true}, {"+1+1", false, true}, {"+GO", false, true},
+        {"", true, false},     {"+0", true, true},     {"-0", true, true},    {"+00", false, true},
+        {"+0+0", false, true}, {"+GO+0", false, true}, {"0", false, true},    {"+1", false, false},
+        {"-1", false, false},  {"+10", false, true},   {"+1+1", false, true}, {"+GO", false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_zero(c.s), c.zero) << c.s;
@@ -95,11 +90,8 @@ TEST(AlgebraScan, GettermLengthLimitNamesItsBranch) {
         const char* tail;  // what follows the long term
         const char* tag;
     } cases[] = {
-        {"", "getterm,1"},
-        {"+B-C", "getterm,2"},
-        {"-B+C", "getterm,3"},
-        {"+B", "getterm,4"},
-        {"-B", "getterm,5"},
+        {"", "getterm,1"},   {"+B-C", "getterm,2"}, {"-B+C", "getterm,3"},
+        {"+B", "getterm,4"}, {"-B", "getterm,5"},
     };
     for (const auto& c : cases) {
         std::string ok = "+" + std::string(4079, 'A');

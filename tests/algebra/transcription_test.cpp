@@ -74,8 +74,9 @@ void reduce(std::string& e, bool keep_zero_terms) {
         pos = getterm(e, pos, t);
         if (t.size() > 2) sortterm(t);
     }
-    std::stable_sort(a.begin(), a.end(),
-                     [](const std::string& x, const std::string& y) { return x.substr(1) > y.substr(1); });
+    std::stable_sort(a.begin(), a.end(), [](const std::string& x, const std::string& y) {
+        return x.substr(1) > y.substr(1);
+    });
     for (std::size_t i = 0; i < count; ++i) {
         if (a[i].empty()) {
             alive[i] = false;
@@ -147,10 +148,8 @@ void remove_factor(std::string& t, const std::string& f) {
         return;
     }
     const std::size_t at = findfactor(t, f);
-    if (at == 1)
-        t = t.substr(0, 1) + t.substr(at + f.size() + 1);
-    else
-        t = t.substr(0, at - 1) + t.substr(at + f.size());
+    if (at == 1) t = t.substr(0, 1) + t.substr(at + f.size() + 1);
+    else t = t.substr(0, at - 1) + t.substr(at + f.size());
 }
 
 bool divide_out(const std::string& f, std::string& e) {
@@ -190,10 +189,8 @@ void common_factor(std::string& e, std::string& out) {
             taken = true;
         }
     }
-    if (taken)
-        out.pop_back();
-    else
-        out = out[0] == '-' ? "-1" : "";
+    if (taken) out.pop_back();
+    else out = out[0] == '-' ? "-1" : "";
 }
 
 void cancel_pair(std::string& x, std::string& y) {
@@ -274,8 +271,9 @@ namespace {
 // Terms of every awkward kind the algebra meets; well-formed strings only
 // (each term carries its sign).
 std::string random_expr(std::mt19937& rng, int max_terms) {
-    static const std::vector<std::string> factors = {
-        "GO", "GPI", "G", "G1", "sC1", "sCMU", "kA", "kB", "GM", "A#", "\xC3", "0", "1", "Z12345678"};
+    static const std::vector<std::string> factors = {"GO",   "GPI", "G",  "G1",       "sC1",
+                                                     "sCMU", "kA",  "kB", "GM",       "A#",
+                                                     "\xC3", "0",   "1",  "Z12345678"};
     std::uniform_int_distribution<int> nterms(1, max_terms), nfac(1, 4),
         pick(0, int(factors.size()) - 1), die(0, 9);
     std::string e;

@@ -66,8 +66,8 @@ const std::vector<std::string> sallen_key = {
 // to the output, the non-inverting input grounded. With b = -k*out:
 //   (S+sC1)(sC2 + k sC2 + k G3) + G2 G3 - k G3 G3,  S = G1+G2+G3.
 const std::vector<std::string> multiple_feedback = {
-    "+sC1*sC2*k1", "+sC1*sC2",   "+sC2*G1*k1", "+sC2*G2*k1", "+sC2*G3*k1", "+sC1*G3*k1",
-    "+sC2*G1",     "+sC2*G2",    "+sC2*G3",    "+G3*G1*k1",  "+G3*G2*k1",  "+G3*G2",
+    "+sC1*sC2*k1", "+sC1*sC2", "+sC2*G1*k1", "+sC2*G2*k1", "+sC2*G3*k1", "+sC1*G3*k1",
+    "+sC2*G1",     "+sC2*G2",  "+sC2*G3",    "+G3*G1*k1",  "+G3*G2*k1",  "+G3*G2",
 };
 
 using cplx = std::complex<double>;
@@ -112,24 +112,25 @@ TEST(Dod4Report, SallenKeyWithoutValuesByteForByte) {
     // once against the squared C2 of a1. (2 PI fo)**2 = G1 G2 / (C1 C2).
     // D2-D0 = k1 - k1 = 0. D2-D1 = k1 - k1 (C2 G1 + C2 G2 + C1 G2)/(C2 (G1+G2))
     // = -C1 k1 G2 / (C2 (G1+G2)).
-    const std::string expected =
-        "\nSALLEN KEY\n\n" + qo_fo_box +
-        "\nQo is:\n\n"
-        "SQRT{ + C1*G2*G1}\n" +
-        std::string(23, '-') + "\n"
-        "( + G1 + G2)*SQRT{ + C2}\n"
-        "\n(2*PI*fo)**2 is:\n\n"
-        "( + G2*G1)\n" +
-        std::string(10, '-') + "\n"
-        "( + C1*C2)\n" +
-        first_box +
-        "\n+0 TIMES\n"
-        "\n + 1\n"
-        "\nThe denominator is:\n\n( + sC2*sC1*G2*G1)*( + 1)\n" +
-        second_box +
-        "\n-C1*k1*G2 TIMES\n"
-        "\n + 1\n"
-        "\nThe denominator is:\n\n( + C2)*( + G2 + G1)\n";
+    const std::string expected = "\nSALLEN KEY\n\n" + qo_fo_box +
+                                 "\nQo is:\n\n"
+                                 "SQRT{ + C1*G2*G1}\n" +
+                                 std::string(23, '-') +
+                                 "\n"
+                                 "( + G1 + G2)*SQRT{ + C2}\n"
+                                 "\n(2*PI*fo)**2 is:\n\n"
+                                 "( + G2*G1)\n" +
+                                 std::string(10, '-') +
+                                 "\n"
+                                 "( + C1*C2)\n" +
+                                 first_box +
+                                 "\n+0 TIMES\n"
+                                 "\n + 1\n"
+                                 "\nThe denominator is:\n\n( + sC2*sC1*G2*G1)*( + 1)\n" +
+                                 second_box +
+                                 "\n-C1*k1*G2 TIMES\n"
+                                 "\n + 1\n"
+                                 "\nThe denominator is:\n\n( + C2)*( + G2 + G1)\n";
     EXPECT_EQ(a.report, expected);
 }
 
@@ -152,8 +153,7 @@ TEST(Dod4Report, KTermsOnlyInS1) {
                                              "k1 1e-06"};
     auto a = analyse(dir, {"+sC1*sC2", "+sC2*G1*k1", "+sC2*G1", "+G2*G1"}, &values);
     EXPECT_EQ(first_pass(a.report).substr(0, 11), "\n+0 TIMES\n\n");
-    EXPECT_EQ(second_pass(a.report),
-              "\n-k1 TIMES\n\n + 1\n\nThe denominator is: \n\n + 1\n");
+    EXPECT_EQ(second_pass(a.report), "\n-k1 TIMES\n\n + 1\n\nThe denominator is: \n\n + 1\n");
     EXPECT_DOUBLE_EQ(a.state.d2_d0, 0.0);
     EXPECT_DOUBLE_EQ(a.state.d2_d1, -1e-6);
     const double fo = 1000.0 / two_pi;
@@ -217,8 +217,9 @@ TEST(Dod4Report, NoIdealS1TermLeavesD2MinusD1Unformed) {
     auto a = analyse(dir, {"+sC1*sC2", "+sC2*G1*k1", "+G2*G1"}, nullptr);
     const std::string box_head = second_box.substr(0, second_box.find("\nThe numerator is:"));
     ASSERT_NE(a.report.find(box_head), std::string::npos) << a.report;
-    EXPECT_EQ(a.report.substr(a.report.find(box_head) + box_head.size()),
-              "\nD2-D1 and Dfo/fo are not formed: the ideal characteristic equation has no s**1 term.\n")
+    EXPECT_EQ(
+        a.report.substr(a.report.find(box_head) + box_head.size()),
+        "\nD2-D1 and Dfo/fo are not formed: the ideal characteristic equation has no s**1 term.\n")
         << a.report;
     EXPECT_NE(a.report.find(first_box), std::string::npos);
 }
@@ -263,7 +264,7 @@ TEST(Dod4Physics, SallenKeyAgreesWithThePolesOfTheRealCircuit) {
 TEST(Dod4Physics, MultipleFeedbackAgreesWithThePolesOfTheRealCircuit) {
     const double G1 = 1e-4, G2 = 1e-4, G3 = 1e-4, C1 = 40e-9, C2 = 10e-9, gbp = 1e6;
     TempDir dir;
-    const std::vector<std::string> values = {"G1 0.0001",  "G2 0.0001", "G3 0.0001",
+    const std::vector<std::string> values = {"G1 0.0001", "G2 0.0001", "G3 0.0001",
                                              "sC1 4e-08", "sC2 1e-08", "k1 1e-06"};
     auto a = analyse(dir, multiple_feedback, &values);
 
@@ -306,8 +307,10 @@ TEST(Dod4Values, MissingValuesAreAskedOnceAndKeptUnderBothForms) {
     // D2-D1 = -k1 C1 G2 / (C2 (G1+G2)) = -1e-6
     expect_close(number_after(a.report, "\nDfo/fo = "), fo * -1e-6 / (2 * qo), 1e-5, "Dfo/fo");
     // The GBP answered during the stage is named in the report with the numbers.
-    EXPECT_NE(a.report.find("EVALUATION   *\n\t\t*****************************\n\nGBP of XNOA1 =  1e+06 Hz\n"),
-              std::string::npos)
+    EXPECT_NE(
+        a.report.find(
+            "EVALUATION   *\n\t\t*****************************\n\nGBP of XNOA1 =  1e+06 Hz\n"),
+        std::string::npos)
         << a.report;
 }
 
@@ -325,24 +328,25 @@ TEST(Dod4Report, CommonFactorsPairedSumsAndTheOwnRatioLayoutByteForByte) {
                       "+G3*G4*G6", "+G3*G4*G5*k2"},
                      nullptr, 0, "RICH");
     ASSERT_EQ(a.outcome, Outcome::complete);
-    const std::string expected =
-        "\nRICH\n\n" + qo_fo_box +
-        "\nQo is:\n\n"
-        "SQRT{( + C2)*(G2+G1)*(G6+G5)}\n" +
-        std::string(30, '-') + "\n"
-        "SQRT{ + C1*G3*G4}\n"
-        // the error stage's ratio: the rest of the numerator on its own
-        // line, a blank line after the denominator
-        "\n(2*PI*fo)**2 is:\n\n"
-        "( + G3*G4)*(\n + G5 + G6)\n" +
-        std::string(23, '-') + "\n"
-        "( + C1*C2)*( + G1 + G2)\n\n" +
-        first_box +
-        "\n - k2*G5*G2 - k2*G5*G1 + k1*G6*G1 + k1*G5*G1\n"
-        "\nThe denominator is: \n\n(G2+G1)*(G6+G5)\n" +
-        second_box +
-        "\n+k1*G1 TIMES\n"
-        "\n + 1\n"
-        "\nThe denominator is: \n\n + G2 + G1\n";
+    const std::string expected = "\nRICH\n\n" + qo_fo_box +
+                                 "\nQo is:\n\n"
+                                 "SQRT{( + C2)*(G2+G1)*(G6+G5)}\n" +
+                                 std::string(30, '-') +
+                                 "\n"
+                                 "SQRT{ + C1*G3*G4}\n"
+                                 // the error stage's ratio: the rest of the numerator on its own
+                                 // line, a blank line after the denominator
+                                 "\n(2*PI*fo)**2 is:\n\n"
+                                 "( + G3*G4)*(\n + G5 + G6)\n" +
+                                 std::string(23, '-') +
+                                 "\n"
+                                 "( + C1*C2)*( + G1 + G2)\n\n" +
+                                 first_box +
+                                 "\n - k2*G5*G2 - k2*G5*G1 + k1*G6*G1 + k1*G5*G1\n"
+                                 "\nThe denominator is: \n\n(G2+G1)*(G6+G5)\n" +
+                                 second_box +
+                                 "\n+k1*G1 TIMES\n"
+                                 "\n + 1\n"
+                                 "\nThe denominator is: \n\n + G2 + G1\n";
     EXPECT_EQ(a.report, expected);
 }

@@ -32,7 +32,8 @@ namespace dod4_test {
 inline std::string request_text(const std::vector<std::string>& terms,
                                 const std::string& title = "ERROR TEST",
                                 const char* threshold = "0.000000") {
-    std::string r = title + "\n\n" + threshold + "\nDenominator:\n" + std::to_string(terms.size()) + "\n";
+    std::string r =
+        title + "\n\n" + threshold + "\nDenominator:\n" + std::to_string(terms.size()) + "\n";
     for (const auto& t : terms) r += t + "\n";
     return r + ".END\n";
 }
@@ -96,7 +97,8 @@ struct HandedOnRequest {
 };
 
 inline void hand_on_in_child(const HandedOnRequest& request) {
-    if (!request.name.empty() && !tarvel_test::hand_on_request(request.name, request.text)) _exit(125);
+    if (!request.name.empty() && !tarvel_test::hand_on_request(request.name, request.text))
+        _exit(125);
 }
 
 // Runs the stage entry in a child process with `dir` as its working
@@ -164,7 +166,8 @@ inline StageRun run_stage_interrupted(const tarvel_test::TempDir& dir, const std
     }
     ::close(pipe_fd[0]);
     const std::string console = dir.path + "/console.txt";
-    for (int i = 0; i < 2000 && tarvel_test::read_file(console).find(marker) == std::string::npos; ++i)
+    for (int i = 0; i < 2000 && tarvel_test::read_file(console).find(marker) == std::string::npos;
+         ++i)
         usleep(5000);
     kill(pid, SIGINT);
     int wstatus = 0;

@@ -33,8 +33,8 @@ struct OpAmp {
 // Determinant of the nodal equations at s with the input node grounded: its
 // zeros are the circuit's poles. Unknowns: the voltages of nodes 2..nodes and
 // one output current per op amp; each op amp adds V+ - V- = Vout * s/(2 PI GBP).
-cplx circuit_det(cplx s, int nodes, const std::vector<Passive>& parts, const std::vector<OpAmp>& amps,
-                 double gbp) {
+cplx circuit_det(cplx s, int nodes, const std::vector<Passive>& parts,
+                 const std::vector<OpAmp>& amps, double gbp) {
     const int n = nodes - 1 + static_cast<int>(amps.size());
     std::vector<std::vector<cplx>> m(n, std::vector<cplx>(n, 0.0));
     auto index = [](int node) { return node <= 1 ? -1 : node - 2; };  // 0 and 1 are ground
@@ -86,8 +86,8 @@ cplx pole_near(const std::function<cplx(cplx)>& det, cplx s) {
 }
 
 struct Expectation {
-    double fo, qo;        // textbook values of the ideal circuit
-    double dfo, dqo;      // relative errors of the real circuit's poles
+    double fo, qo;    // textbook values of the ideal circuit
+    double dfo, dqo;  // relative errors of the real circuit's poles
 };
 
 Expectation expect_for(double fo, double qo, int nodes, const std::vector<Passive>& parts,
@@ -146,7 +146,8 @@ TEST(Dod4EndToEnd, SallenKeyLowPassWithFollower) {
     const double G = 1e-4, C1 = 20e-9, C2 = 10e-9;
     const double fo = std::sqrt(G * G / (C1 * C2)) / two_pi;
     const double qo = std::sqrt(C1 * C2 * G * G) / (C2 * 2 * G);  // 1/sqrt(2) for C1 = 2 C2
-    std::vector<Passive> parts = {{'R', 1, 2, 1e4}, {'R', 2, 3, 1e4}, {'C', 2, 4, C1}, {'C', 3, 0, C2}};
+    std::vector<Passive> parts = {
+        {'R', 1, 2, 1e4}, {'R', 2, 3, 1e4}, {'C', 2, 4, C1}, {'C', 3, 0, C2}};
     Expectation e = expect_for(fo, qo, 4, parts, {{3, 4, 4}}, 1e6);
     check_report(r, "sk.err", "SALLEN KEY LOW PASS", e);
 }

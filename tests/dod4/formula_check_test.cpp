@@ -77,7 +77,8 @@ struct Reader {
         std::size_t start = pos;
         while (std::isalnum(static_cast<unsigned char>(peek())) || peek() == '_') ++pos;
         std::string word = text.substr(start, pos - start);
-        if (word.empty()) throw std::runtime_error("no factor at " + std::to_string(start) + " in " + text);
+        if (word.empty())
+            throw std::runtime_error("no factor at " + std::to_string(start) + " in " + text);
         if (std::isdigit(static_cast<unsigned char>(word[0]))) return std::stod(word);
         auto it = values.find(word[0] == 's' ? word.substr(1) : word);
         if (it == values.end()) throw std::runtime_error("unknown symbol " + word);
@@ -233,8 +234,8 @@ TEST(Dod4Formulas, ReportFormulasEvaluateToTheQuantitiesOfTheDeterminant) {
             // depends on the layout, the magnitude does not. (A negative a0 a2
             // has no real root to compare.)
             if (a0 * a2 > 0.0) {
-                double qo = evaluate_ratio(between(r, "\nQo is:\n\n", "\n(2*PI*fo)**2 is:\n"),
-                                           values);
+                double qo =
+                    evaluate_ratio(between(r, "\nQo is:\n\n", "\n(2*PI*fo)**2 is:\n"), values);
                 expect_near_rel(std::fabs(qo), std::sqrt(a0 * a2) / std::fabs(a1), qo,
                                 "Qo: " + listing + "\n" + r);
             }
@@ -242,13 +243,17 @@ TEST(Dod4Formulas, ReportFormulasEvaluateToTheQuantitiesOfTheDeterminant) {
                 between(r, "\n(2*PI*fo)**2 is:\n\n", "\n\t\t**********************************"),
                 values);
             expect_near_rel(wo2, a0 / a2, wo2, "Wo**2: " + listing + "\n" + r);
-            double d20 = evaluate_pass(between(r, "\nD2-D0:\t\twhere k{i} = 1/GBP{i}\n\nThe numerator is:\n",
-                                               "\n\t\t*****************************"),
-                                       values);
-            expect_near_rel(d20, d.k[2] / a2 - d.k[0] / a0, d20_parts, "D2-D0: " + listing + "\n" + r);
+            double d20 =
+                evaluate_pass(between(r, "\nD2-D0:\t\twhere k{i} = 1/GBP{i}\n\nThe numerator is:\n",
+                                      "\n\t\t*****************************"),
+                              values);
+            expect_near_rel(d20, d.k[2] / a2 - d.k[0] / a0, d20_parts,
+                            "D2-D0: " + listing + "\n" + r);
             double d21 = evaluate_pass(
-                between(r, "\nD2-D1 :\t\twhere k{i} = 1/GBP{i}\n\nThe numerator is:\n", ""), values);
-            expect_near_rel(d21, d.k[2] / a2 - d.k[1] / a1, d21_parts, "D2-D1: " + listing + "\n" + r);
+                between(r, "\nD2-D1 :\t\twhere k{i} = 1/GBP{i}\n\nThe numerator is:\n", ""),
+                values);
+            expect_near_rel(d21, d.k[2] / a2 - d.k[1] / a1, d21_parts,
+                            "D2-D1: " + listing + "\n" + r);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what() << "\n" << listing << "\n" << a.report;
         }

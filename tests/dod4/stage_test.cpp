@@ -183,7 +183,8 @@ TEST(Dod4Stage, AbortPathRemovesBothFiles) {
     StageRun r = run_stage(dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console,
-              "\nProcessing: Non-Ideal Error Analysis...Can not open file: missing.err (DOD4 : inform)\n");
+              "\nProcessing: Non-Ideal Error Analysis...Can not open file: missing.err (DOD4 : "
+              "inform)\n");
     EXPECT_TRUE(dir.files().empty());
 }
 
@@ -192,21 +193,25 @@ TEST(Dod4OpenFile, ReplacesTheRequestWholeOrNotAtAll) {
     std::string report(70000, 'x');  // more than one block of the copy
     report += "\nend\n";
     dir.write("h", report);
-    dir.write("c.err", std::string(90000, 'y'));  // longer than the report: replaced, not overwritten
+    dir.write("c.err",
+              std::string(90000, 'y'));  // longer than the report: replaced, not overwritten
     ASSERT_EQ(::chmod((dir.path + "/c.err").c_str(), 0640), 0);
     copy(dir.path + "/h", dir.path + "/c.err", Stage::dod4, "open_file");
     EXPECT_EQ(dir.read("c.err"), report);
     struct stat st {};
     ASSERT_EQ(::stat((dir.path + "/c.err").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the report keeps the permissions of the file it replaces";
+    EXPECT_EQ(st.st_mode & 0777, 0640u)
+        << "the report keeps the permissions of the file it replaces";
     EXPECT_EQ(dir.files().size(), 2u) << "no temporary left";
 
     // No report to copy, or no directory to write in: the message names the
     // file and nothing is created.
-    EXPECT_EQ(fatal_message([&] { copy(dir.path + "/none", dir.path + "/c.err", Stage::dod4, "open_file"); }),
+    EXPECT_EQ(fatal_message(
+                  [&] { copy(dir.path + "/none", dir.path + "/c.err", Stage::dod4, "open_file"); }),
               "\n\nCan not open file: " + dir.path + "/none (DOD4 : open_file)\n");
     EXPECT_EQ(dir.read("c.err"), report);
-    EXPECT_EQ(fatal_message([&] { copy(dir.path + "/h", dir.path + "/no/c.err", Stage::dod4, "open_file"); }),
+    EXPECT_EQ(fatal_message(
+                  [&] { copy(dir.path + "/h", dir.path + "/no/c.err", Stage::dod4, "open_file"); }),
               "\n\nCan not open file: " + dir.path + "/no/c.err (DOD4 : open_file)\n");
     EXPECT_EQ(dir.files().size(), 2u);
 }

@@ -40,7 +40,7 @@ TEST(Console, InputFileNamesComplete) {
         {"dir.x/circuit.net", true, "dir.x/circuit.net"},
         {"my circuit", true, "mycircuit.cir"},
         {"my circuit", false, "my circuit.cir"},
-        {"", true, ".cir"},          // an empty answer opens ".cir" and fails there
+        {"", true, ".cir"},            // an empty answer opens ".cir" and fails there
         {"a.\\b", true, "a.\\b.cir"},  // a dot followed by a separator is no extension
         {"../up/amp", true, "../up/amp.cir"},
     };
@@ -92,17 +92,10 @@ TEST(Console, YesNoAnswers) {
         bool want;
         int questions;  // times the question is printed
     } cases[] = {
-        {"y\n", true, 1},
-        {"Y\n", true, 1},
-        {"yes\n", true, 1},
-        {"   y\n", true, 1},
-        {"\ty\n", true, 1},
-        {"n\n", false, 1},
-        {"No\n", false, 1},
-        {"maybe\nn\n", false, 2},
-        {"x\n\ny\n", true, 3},
-        {"\nn\n", false, 2},  // an empty first answer has nothing to keep
-        {"?\ny\n", true, 2},  // help, then asked again
+        {"y\n", true, 1},      {"Y\n", true, 1},    {"yes\n", true, 1}, {"   y\n", true, 1},
+        {"\ty\n", true, 1},    {"n\n", false, 1},   {"No\n", false, 1}, {"maybe\nn\n", false, 2},
+        {"x\n\ny\n", true, 3}, {"\nn\n", false, 2},  // an empty first answer has nothing to keep
+        {"?\ny\n", true, 2},                         // help, then asked again
     };
     for (const auto& c : cases) {
         ScriptedInput in(c.script);
@@ -124,19 +117,16 @@ TEST(Console, OutputFilePrompt) {
         const char* want;
         int prompts;
     } cases[] = {
-        {"\n", "amp.fun", 1},
-        {"mine.txt\n", "mine.txt", 1},
+        {"\n", "amp.fun", 1},       {"mine.txt\n", "mine.txt", 1},
         {"mine\n", "mine", 1},  // no extension is added
-        {".hidden\nok\n", "ok", 2},
-        {"\\x\n\n", "amp.fun", 2},
-        {" lead\nz\n", "z", 2},
-        {"?\n\n", "amp.fun", 2},
+        {".hidden\nok\n", "ok", 2}, {"\\x\n\n", "amp.fun", 2},
+        {" lead\nz\n", "z", 2},     {"?\n\n", "amp.fun", 2},
     };
     for (const auto& c : cases) {
         ScriptedInput in(c.script);
         testing::internal::CaptureStdout();
-        std::string got = output_file_prompt("\nFILTER FUNCTION FILE NAME [%s] : ", "amp.fun",
-                                             "RAD2", "inform");
+        std::string got =
+            output_file_prompt("\nFILTER FUNCTION FILE NAME [%s] : ", "amp.fun", "RAD2", "inform");
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(got, c.want) << c.script;
         int n = 0;

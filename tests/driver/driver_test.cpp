@@ -5,8 +5,8 @@
 #include "driver/driver.h"
 #include "support/run_tarvel.h"
 
-using tarvel::FirstStage;
 using tarvel::choose_first_stage;
+using tarvel::FirstStage;
 
 TEST(Driver, CommandLineChoosesFirstStage) {
     struct Case {
@@ -81,10 +81,9 @@ TEST(DriverEndToEnd, CommandLineFormsStartTheirStage) {
         std::vector<std::string> args;
         const std::string& first;
     } cases[] = {
-        {{}, netlist},           {{"-s"}, system},        {{"-S"}, system},
-        {{"-d"}, data},          {{"-D"}, data},          {{"-sx"}, netlist},
-        {{"-dd"}, netlist},      {{"s"}, netlist},        {{"-x"}, netlist},
-        {{"-s", "-d"}, netlist}, {{"-d", "-s"}, netlist}, {{"-S", "x"}, netlist},
+        {{}, netlist},     {{"-s"}, system},        {{"-S"}, system},        {{"-d"}, data},
+        {{"-D"}, data},    {{"-sx"}, netlist},      {{"-dd"}, netlist},      {{"s"}, netlist},
+        {{"-x"}, netlist}, {{"-s", "-d"}, netlist}, {{"-d", "-s"}, netlist}, {{"-S", "x"}, netlist},
     };
     const std::string banner_end = "\u255d\n";
     for (const auto& c : cases) {
@@ -211,8 +210,7 @@ TEST(Driver, InvalidEntryNeverRemovesADirectory) {
 // Ctrl-C at the first prompt of each road ends the run at once with status
 // 1 and leaves nothing behind.
 TEST(DriverEndToEnd, InterruptAtTheFirstPrompt) {
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{}, {"-s"}, {"-d"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"-s"}, {"-d"}}) {
         tarvel_test::TempDir dir;
         auto r = tarvel_test::run_tarvel_interrupt(dir, args, "", "INPUT FILE NAME", 5.0);
         EXPECT_FALSE(r.timed_out);

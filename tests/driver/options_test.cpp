@@ -41,7 +41,9 @@ TEST(Options, DoubleDashArgumentsAreTakenOutBeforeTheModeIsChosen) {
         EXPECT_EQ(o.help, c.help) << label;
         EXPECT_EQ(o.version, c.version) << label;
         EXPECT_EQ(o.unknown, c.unknown) << label;
-        EXPECT_EQ(tarvel::choose_first_stage(static_cast<int>(o.rest.size()), o.rest.data()), c.stage) << label;
+        EXPECT_EQ(tarvel::choose_first_stage(static_cast<int>(o.rest.size()), o.rest.data()),
+                  c.stage)
+            << label;
     }
 }
 
@@ -81,10 +83,15 @@ TEST(OptionsEndToEnd, HelpVersionAndUnknownOptions) {
         int status;
         std::vector<std::string> shown;
     } cases[] = {
-        {{"--help"}, 0, {"usage: tarvel", "-s, -S", "-d, -D", "--html", "--version", "helpfile", "README", ".det"}},
+        {{"--help"},
+         0,
+         {"usage: tarvel", "-s, -S", "-d, -D", "--html", "--version", "helpfile", "README",
+          ".det"}},
         {{"-s", "--help"}, 0, {"usage: tarvel"}},
         {{"--version"}, 0, {"tarvel 1."}},
-        {{"--colour"}, 1, {"unknown option --colour", "usage: tarvel [-s | -d] [--html] [--help] [--version]"}},
+        {{"--colour"},
+         1,
+         {"unknown option --colour", "usage: tarvel [-s | -d] [--html] [--help] [--version]"}},
         {{"--html", "--nohtml", "-s"}, 1, {"unknown option --nohtml", "usage: tarvel"}},
         {{"--help", "--bogus"}, 1, {"unknown option --bogus"}},
     };
@@ -96,7 +103,8 @@ TEST(OptionsEndToEnd, HelpVersionAndUnknownOptions) {
         std::string label;
         for (const auto& a : c.args) label += a + " ";
         EXPECT_EQ(r.status, c.status) << label << r.output;
-        for (const auto& text : c.shown) EXPECT_NE(r.output.find(text), std::string::npos) << label << r.output;
+        for (const auto& text : c.shown)
+            EXPECT_NE(r.output.find(text), std::string::npos) << label << r.output;
         // No stage ran: no banner, no question, no file beside the netlist.
         EXPECT_EQ(r.output.find("Circuit Analyzer"), std::string::npos) << label;
         EXPECT_EQ(r.files.size(), 1u) << label;

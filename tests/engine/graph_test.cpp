@@ -31,7 +31,7 @@ const tarvel::AlgebraContext plain_ctx{tarvel::Stage::rad2, false};
 
 // Names with their values: conductances, capacitances (with s), gains.
 const std::vector<std::pair<std::string, double>> symbols = {
-    {"G1", 1e-3}, {"G2", 2.5e-4}, {"GM", 4e-2}, {"GPI", 1e-3}, {"GO", 1e-5},
+    {"G1", 1e-3},  {"G2", 2.5e-4},   {"GM", 4e-2},    {"GPI", 1e-3}, {"GO", 1e-5},
     {"sC1", 1e-9}, {"sC2", 3.3e-12}, {"sCMU", 1e-12}, {"S", 7.0}};
 
 struct RandomSystem {
@@ -39,8 +39,8 @@ struct RandomSystem {
     explicit RandomSystem(unsigned seed) : rng(seed) {}
 
     std::string term(bool with_k) {
-        static const std::vector<std::string> plain = {"G1", "G2", "GM", "GPI", "GO", "sC1", "sC2", "sCMU*GPI",
-                                                       "G1*G2", "1", "S"};
+        static const std::vector<std::string> plain = {
+            "G1", "G2", "GM", "GPI", "GO", "sC1", "sC2", "sCMU*GPI", "G1*G2", "1", "S"};
         static const std::vector<std::string> ks = {"k1", "kX", "k1*G1", "sC1*kX"};
         std::string s = rng() % 2 ? "+" : "-";
         if (with_k && rng() % 3 == 0) return s + ks[rng() % ks.size()];
@@ -77,9 +77,11 @@ tarvel::ValueTable symbol_table() {
 
 // The determinant of y with every symbol replaced by its value at s, by
 // elimination with partial pivoting in long double complex numbers.
-std::complex<long double> numeric_det(const SymMatrix& y, const tarvel::ValueTable& table, std::complex<long double> s) {
+std::complex<long double> numeric_det(const SymMatrix& y, const tarvel::ValueTable& table,
+                                      std::complex<long double> s) {
     const std::size_t n = y.size();
-    std::vector<std::vector<std::complex<long double>>> a(n, std::vector<std::complex<long double>>(n));
+    std::vector<std::vector<std::complex<long double>>> a(
+        n, std::vector<std::complex<long double>>(n));
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c) {
             const std::string& e = y[r][c];
@@ -134,7 +136,8 @@ TEST(DeterminantGraph, SizeIsTheReferencesUnreducedProducts) {
         const std::size_t n = 2 + round % 7;
         const bool ea = round % 4 == 3;
         const SymMatrix y = gen.matrix(n, ea);
-        const std::string products = tarvel::expand_det(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, y);
+        const std::string products =
+            tarvel::expand_det(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, y);
         const tarvel::DeterminantGraph g(y, ea);
         ASSERT_TRUE(g.usable());
         const tarvel::DeterminantSize size = g.size();
@@ -146,8 +149,8 @@ TEST(DeterminantGraph, SizeIsTheReferencesUnreducedProducts) {
 TEST(DeterminantGraph, LadderSizeIsTheReferencesUnreducedProducts) {
     std::string netlist = "LADDER\nV1 1 0 AC 1\n";
     for (int i = 1; i <= 9; ++i)
-        netlist += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " 1K\nC" +
-                   std::to_string(i) + " " + std::to_string(i + 1) + " 0 1N\n";
+        netlist += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
+                   " 1K\nC" + std::to_string(i) + " " + std::to_string(i + 1) + " 0 1N\n";
     netlist += ".END\n";
     const auto c = tarvel_test::load_circuit(netlist);
     const tarvel::DeterminantGraph g(c.y, false);
@@ -196,8 +199,10 @@ TEST(DeterminantGraph, ApproximationEqualsTheFlatOne) {
         const tarvel::DeterminantGraph g(y, ea);
         for (double t : {0.5, 0.1, 0.01, 1e-4}) {
             tarvel::ValueTable values = table;
-            const std::string expected = tarvel::rad2::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, flat, t, values);
-            EXPECT_EQ(g.approximate(t, value), expected) << "round " << round << " t " << t << "\n" << flat;
+            const std::string expected = tarvel::rad2::approximate(
+                tarvel::AlgebraContext{tarvel::Stage::rad2, ea}, flat, t, values);
+            EXPECT_EQ(g.approximate(t, value), expected) << "round " << round << " t " << t << "\n"
+                                                         << flat;
         }
     }
 }
@@ -223,7 +228,8 @@ TEST(DeterminantGraph, ApproximationSkipsPowersWhoseProductsAllCancel) {
             y[i + 1][i + 1] = "+" + a + "+" + conductive[rng() % conductive.size()];
             y[i][i + 1] = y[i + 1][i] = (round % 2 ? "-" : "+") + a;
             for (std::size_t r = i + 2; r < n; ++r)
-                if (rng() % 3 == 0) y[r][i + rng() % 2] = "+" + conductive[rng() % conductive.size()];
+                if (rng() % 3 == 0)
+                    y[r][i + rng() % 2] = "+" + conductive[rng() % conductive.size()];
         }
         for (auto& row : y)
             for (auto& e : row) tarvel::reduce(plain_ctx, e);
@@ -238,24 +244,32 @@ TEST(DeterminantGraph, ApproximationSkipsPowersWhoseProductsAllCancel) {
         const tarvel::DeterminantGraph g(y, false);
         for (double t : {0.5, 0.1, 1e-3, 1e-9}) {
             tarvel::ValueTable values = table;
-            EXPECT_EQ(g.approximate(t, value), tarvel::rad2::approximate(plain_ctx, flat, t, values))
-                << "round " << round << " t " << t << "\n" << flat;
+            EXPECT_EQ(g.approximate(t, value),
+                      tarvel::rad2::approximate(plain_ctx, flat, t, values))
+                << "round " << round << " t " << t << "\n"
+                << flat;
         }
     }
 }
 
 TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
     const std::vector<std::pair<std::string, std::string>> circuits = {
-        {"rc ladder", "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 2K\nC2 3 0 3N\nR3 3 4 1K\nC3 4 0 1N\n.END\n"},
+        {"rc ladder",
+         "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 2K\nC2 3 0 3N\nR3 3 4 1K\nC3 4 0 "
+         "1N\n.END\n"},
         {"sallen-key with finite gbp",
          "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXNOA1 3 4 4\n"
          "R3 4 5 10K\nR4 5 6 10K\nC3 5 7 1N\nC4 6 0 1N\nXNOA2 6 7 7\n.END\n"},
-        {"bipolar pair", "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
-                         "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
-        {"mos stage", "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
+        {"bipolar pair",
+         "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
+         "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
+        {"mos stage",
+         "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
         // G2 in two stamps: its square survives, unlike that of a symbol
         // of one stamp, whose products holding it twice are never formed
-        {"matched pair", "PAIR\nV1 1 0 AC 1\nR1 1 2 1K\nR2 2 0 2K\nR2 2 3 2K\nC1 3 0 1N\nR3 3 4 1K\nC2 4 0 1N\n.END\n"},
+        {"matched pair",
+         "PAIR\nV1 1 0 AC 1\nR1 1 2 1K\nR2 2 0 2K\nR2 2 3 2K\nC1 3 0 1N\nR3 3 4 1K\nC2 4 0 "
+         "1N\n.END\n"},
     };
     tarvel_test::ScriptedConsole console("");
     for (const auto& [what, netlist] : circuits) {
@@ -265,7 +279,8 @@ TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
         auto value = [&](std::string_view f) {
             for (const auto& v : table)
                 if (v.name == f) return v.value;
-            const double v = std::pow(10.0, -static_cast<double>(std::hash<std::string_view>{}(f) % 13));
+            const double v =
+                std::pow(10.0, -static_cast<double>(std::hash<std::string_view>{}(f) % 13));
             table.push_back({std::string(f), v});
             return v;
         };
@@ -278,8 +293,9 @@ TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
             for (double t : {0.1, 0.01}) {
                 const std::string mine = g.approximate(t, value);
                 tarvel::ValueTable values = table;
-                EXPECT_EQ(mine, tarvel::rad2::approximate(tarvel::AlgebraContext{tarvel::Stage::rad2, c.error_analysis}, flat,
-                                                    t, values))
+                EXPECT_EQ(mine, tarvel::rad2::approximate(
+                                    tarvel::AlgebraContext{tarvel::Stage::rad2, c.error_analysis},
+                                    flat, t, values))
                     << what << " column " << k << " t " << t;
             }
         }
@@ -338,13 +354,14 @@ std::string opamp741_with_values(bool capacitances = false) {
         double ic;
         bool npn;
     };
-    static const Bias bias[] = {{"1", 9.5e-6, true},    {"2", 9.5e-6, true},    {"3", 9.5e-6, false},
-                                {"4", 9.5e-6, false},   {"5", 9.5e-6, true},    {"6", 9.5e-6, true},
-                                {"7", 10.5e-6, true},   {"8", 19e-6, false},    {"9", 19e-6, false},
-                                {"10", 19e-6, true},    {"11", 730e-6, true},   {"12", 730e-6, false},
-                                {"13A", 180e-6, false}, {"13B", 550e-6, false}, {"14", 154e-6, true},
-                                {"16", 16.2e-6, true},  {"17", 550e-6, true},   {"18", 165e-6, true},
-                                {"19", 15.8e-6, true},  {"20", 154e-6, false},  {"23", 180e-6, false}};
+    static const Bias bias[] = {
+        {"1", 9.5e-6, true},    {"2", 9.5e-6, true},    {"3", 9.5e-6, false},
+        {"4", 9.5e-6, false},   {"5", 9.5e-6, true},    {"6", 9.5e-6, true},
+        {"7", 10.5e-6, true},   {"8", 19e-6, false},    {"9", 19e-6, false},
+        {"10", 19e-6, true},    {"11", 730e-6, true},   {"12", 730e-6, false},
+        {"13A", 180e-6, false}, {"13B", 550e-6, false}, {"14", 154e-6, true},
+        {"16", 16.2e-6, true},  {"17", 550e-6, true},   {"18", 165e-6, true},
+        {"19", 15.8e-6, true},  {"20", 154e-6, false},  {"23", 180e-6, false}};
     std::string out;
     std::size_t pos = 0;
     const std::string text = opamp741;
@@ -363,12 +380,15 @@ std::string opamp741_with_values(bool capacitances = false) {
             if (std::string(q.name) != name) continue;
             const double gm = q.ic / 25.85e-3;
             char element[160];
-            std::snprintf(element, sizeof element, "RPI%s %d %d %.4g\nG%s %d %d %d %d %.4g\nRO%s %d %d %.4g\n", name, b,
-                          e, (q.npn ? 200 : 50) / gm, name, c, e, b, e, gm, name, c, e, (q.npn ? 125 : 50) / q.ic);
+            std::snprintf(element, sizeof element,
+                          "RPI%s %d %d %.4g\nG%s %d %d %d %d %.4g\nRO%s %d %d %.4g\n", name, b, e,
+                          (q.npn ? 200 : 50) / gm, name, c, e, b, e, gm, name, c, e,
+                          (q.npn ? 125 : 50) / q.ic);
             out += element;
             if (!capacitances) continue;
-            std::snprintf(element, sizeof element, "CPI%s %d %d %.4g\nCMU%s %d %d %.4g\n", name, b, e,
-                          gm * (q.npn ? 0.35e-9 : 30e-9) + (q.npn ? 1e-12 : 0.3e-12), name, b, c, q.npn ? 0.3e-12 : 1e-12);
+            std::snprintf(element, sizeof element, "CPI%s %d %d %.4g\nCMU%s %d %d %.4g\n", name, b,
+                          e, gm * (q.npn ? 0.35e-9 : 30e-9) + (q.npn ? 1e-12 : 0.3e-12), name, b, c,
+                          q.npn ? 0.3e-12 : 1e-12);
             out += element;
         }
     }
@@ -395,7 +415,8 @@ TEST(DeterminantGraph, OpAmpCoefficientsMatchTheNumericDeterminant) {
                     power *= s;
                 }
                 const auto direct = numeric_det(c.y, c.values, s);
-                EXPECT_LE(std::abs(sum - direct), 1e-9L * scale) << (qh ? "QH" : "QL") << " s " << s.real() << "+" << s.imag() << "j";
+                EXPECT_LE(std::abs(sum - direct), 1e-9L * scale)
+                    << (qh ? "QH" : "QL") << " s " << s.real() << "+" << s.imag() << "j";
             }
     }
 }
@@ -410,13 +431,15 @@ TEST(DeterminantGraph, TooLargeResultIsSizedAndTheRunGoesOn) {
     const auto r = tarvel_test::run_tarvel(dir, {}, "op\n\nn\nn\nn\ny\nV5\ny\nV5/V1\nn\n", 60);
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string line =
-        "The denominator has 3.1e+15 products (about 3e+17 characters); too large to write. Choose a threshold to "
+        "The denominator has 3.1e+15 products (about 3e+17 characters); too large to write. Choose "
+        "a threshold to "
         "see its dominant terms.\n";
     EXPECT_NE(r.output.find("Processing: Denominator..." + line), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Processing: V5/V1..."), std::string::npos) << r.output;
     const std::string det = dir.read("op.det");
     for (const char* eq : {"V5", "V5/V1"})
-        EXPECT_NE(det.find(std::string("THE ANSWER OF ") + eq + " CANNOT BE OBTAINED DUE TO :\n\t" + line),
+        EXPECT_NE(det.find(std::string("THE ANSWER OF ") + eq + " CANNOT BE OBTAINED DUE TO :\n\t" +
+                           line),
                   std::string::npos)
             << det;
     // the data file holds the matrix and no determinant record
@@ -428,9 +451,11 @@ TEST(DeterminantGraph, TooLargeResultIsSizedAndTheRunGoesOn) {
         fdir.write("op.cir", opamp741);
         const auto f = tarvel_test::run_tarvel(fdir, {}, answers, 60);
         EXPECT_EQ(f.status, 1) << f.output;
-        EXPECT_NE(f.output.find("\n\nThe denominator has 3.1e+15 products (about 3e+17 characters); too large to "
-                                "write. The filter functions need it whole. (RAD2 : cramer_det)\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            f.output.find(
+                "\n\nThe denominator has 3.1e+15 products (about 3e+17 characters); too large to "
+                "write. The filter functions need it whole. (RAD2 : cramer_det)\n"),
+            std::string::npos)
             << f.output;
         const auto left = fdir.files();
         EXPECT_EQ(left.count("op.fun"), 0u) << answers;
@@ -442,7 +467,8 @@ namespace {
 
 // The terms of each power of s listed under `heading` in a determinant
 // file, joined again (a long term may go on over lines).
-std::map<int, std::vector<std::string>> listed_terms(const std::string& det, const std::string& heading) {
+std::map<int, std::vector<std::string>> listed_terms(const std::string& det,
+                                                     const std::string& heading) {
     std::map<int, std::vector<std::string>> out;
     std::size_t at = det.find(heading);
     if (at == std::string::npos) return out;
@@ -484,16 +510,21 @@ std::map<int, std::vector<std::string>> listed_terms(const std::string& det, con
 TEST(DeterminantGraph, SlowOpAmpDominantTermsWithAThreshold) {
     tarvel_test::TempDir dir;
     dir.write("op.cir", opamp741_with_values());
-    const auto r = tarvel_test::run_tarvel(dir, {}, "op\n\nn\ny\ny\n0.1\nn\ny\nV23/V1\ny\nV23-V1\nn\n", 300);
+    const auto r =
+        tarvel_test::run_tarvel(dir, {}, "op\n\nn\ny\ny\n0.1\nn\ny\nV23/V1\ny\nV23-V1\nn\n", 300);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Processing: V23/V1...\nProcessing: Denominator...The denominator has 3.1e+15 products "
-                            "(about 3e+17 characters); too large to write.\nDone\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find(
+            "Processing: V23/V1...\nProcessing: Denominator...The denominator has 3.1e+15 products "
+            "(about 3e+17 characters); too large to write.\nDone\n"),
+        std::string::npos)
         << r.output;
     const std::string det = dir.read("op.det");
     // a sum of two results has no determinant of its own to approximate
-    EXPECT_NE(det.find("THE ANSWER OF V23-V1 CANNOT BE OBTAINED DUE TO :\n\tThe denominator has 3.1e+15 products "
-                       "(about 3e+17 characters); too large to write. Only an unknown or a ratio of two unknowns is "
+    EXPECT_NE(det.find("THE ANSWER OF V23-V1 CANNOT BE OBTAINED DUE TO :\n\tThe denominator has "
+                       "3.1e+15 products "
+                       "(about 3e+17 characters); too large to write. Only an unknown or a ratio "
+                       "of two unknowns is "
                        "approximated without its whole text.\n"),
               std::string::npos)
         << det;
@@ -507,7 +538,8 @@ TEST(DeterminantGraph, SlowOpAmpDominantTermsWithAThreshold) {
         for (std::size_t row = 0; row < y.size(); ++row) y[row][column - 1] = c.source[row];
         // the polynomial is of first order: its value at 0 and its slope
         const long double c0 = numeric_det(y, table, 0).real();
-        const long double c1 = (numeric_det(y, table, 10.0L).real() - numeric_det(y, table, -10.0L).real()) / 20;
+        const long double c1 =
+            (numeric_det(y, table, 10.0L).real() - numeric_det(y, table, -10.0L).real()) / 20;
         const std::size_t at = det.find(heading);
         ASSERT_NE(at, std::string::npos) << det;
         const std::string numeric_heading = "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n";
@@ -515,8 +547,8 @@ TEST(DeterminantGraph, SlowOpAmpDominantTermsWithAThreshold) {
         ASSERT_NE(numbers, std::string::npos);
         double n1 = 0, n0 = 0;
         char sign1 = 0, sign0 = 0;
-        ASSERT_EQ(std::sscanf(det.c_str() + numbers + numeric_heading.size(), "%c %lf * s**1 %c %lf * s**0", &sign1,
-                              &n1, &sign0, &n0),
+        ASSERT_EQ(std::sscanf(det.c_str() + numbers + numeric_heading.size(),
+                              "%c %lf * s**1 %c %lf * s**0", &sign1, &n1, &sign0, &n0),
                   4)
             << det.substr(numbers, 120);
         if (sign1 == '-') n1 = -n1;
@@ -548,7 +580,8 @@ TEST(DeterminantGraph, SlowOpAmpDominantTermsWithAThreshold) {
         double e1 = 0, e0 = 0;
         char products[32] = {};
         ASSERT_EQ(std::sscanf(det.c_str() + kept,
-                              "KEPT %lu OF %31s PRODUCTS; RELATIVE ERROR OF THE KEPT TERMS: %lf * s**1 %lf * s**0",
+                              "KEPT %lu OF %31s PRODUCTS; RELATIVE ERROR OF THE KEPT TERMS: %lf * "
+                              "s**1 %lf * s**0",
                               &kept_terms, products, &e1, &e0),
                   4)
             << det.substr(kept, 200);

@@ -73,10 +73,11 @@ TEST(Progress, ShownOnATerminalAndWipedAtTheEnd) {
 }
 
 TEST(Progress, NothingOnAPipeOrOutsideAStep) {
-    EXPECT_EQ(stdout_of(false, [] {
-                  tarvel::ProgressStep step;
-                  tarvel::report_progress(0.5);
-              }),
+    EXPECT_EQ(stdout_of(false,
+                        [] {
+                            tarvel::ProgressStep step;
+                            tarvel::report_progress(0.5);
+                        }),
               "");
     EXPECT_EQ(stdout_of(true, [] { tarvel::report_progress(0.5); }), "");
 }

@@ -9,9 +9,11 @@ using tarvel_test::TempDir;
 namespace {
 
 tarvel_test::RunResult run_example(const TempDir& dir, const std::string& name) {
-    dir.write(name + ".cir", tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".cir")));
+    dir.write(name + ".cir",
+              tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".cir")));
     return tarvel_test::run_tarvel(
-        dir, {}, tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".answers")), 60);
+        dir, {}, tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".answers")),
+        60);
 }
 
 }  // namespace

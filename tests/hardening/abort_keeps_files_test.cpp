@@ -35,11 +35,11 @@ const char* rc_records = "-1 7\n-sC1-G1\n1 3\n-G1\n0 7\n-sC1-G1\n";
 struct Rerun {
     std::string name;
     std::vector<std::string> args;
-    Files inputs;                    // before the first run
-    std::string first_answers;       // the run that completes
-    Files changed;                   // then written over the first run's files
-    std::string second_answers;      // the run that stops
-    std::string message;             // expected from the second run
+    Files inputs;                // before the first run
+    std::string first_answers;   // the run that completes
+    Files changed;               // then written over the first run's files
+    std::string second_answers;  // the run that stops
+    std::string message;         // expected from the second run
 };
 
 // A fatal error part way through a re-run.
@@ -58,7 +58,8 @@ TEST(AbortKeepsFiles, AFatalErrorInARerunLeavesTheEarlierFiles) {
          {},
          {{"rc.mtx", rc_matrix}, {"rc.cir", rc_netlist}},
          "rc\n\nn\ny\nn\ny\n\ny\nV2/V1\nn\n",
-         {{"rc.cir", "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2\n.END\n"}, {"rc.mtx", rc_matrix}},
+         {{"rc.cir", "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2\n.END\n"},
+          {"rc.mtx", rc_matrix}},
          "rc\n",
          "\n\nOne or more terminals are missing for: R2 (VUV1 : getnodes)\n"},
     };
@@ -68,7 +69,8 @@ TEST(AbortKeepsFiles, AFatalErrorInARerunLeavesTheEarlierFiles) {
         for (const auto& [name, text] : c.inputs) dir.write(name, text);
         RunResult first = tarvel_test::run_tarvel(dir, c.args, c.first_answers);
         ASSERT_EQ(first.status, 0) << first.output;
-        ASSERT_TRUE(first.files.count("rc.det") && first.files.count("rc.dat") && first.files.count("rc.fun"));
+        ASSERT_TRUE(first.files.count("rc.det") && first.files.count("rc.dat") &&
+                    first.files.count("rc.fun"));
         for (const auto& [name, text] : c.changed) dir.write(name, text);
         const Files before = dir.files();
 
@@ -95,21 +97,25 @@ TEST(AbortKeepsFiles, DataFileModeWorksAfterAnAbortedRerun) {
         ASSERT_NE(earlier.at("rc.dat").find(rc_records), std::string::npos) << earlier.at("rc.dat");
 
         const std::string marker = "What is the numerical value of R1 ? ";
-        RunResult second = stop == Stop::interrupt
-                               ? tarvel_test::run_tarvel_interrupt(dir, {}, "rc\n\nn\ny\nn\nn\n", marker)
-                               : tarvel_test::run_tarvel_close_input(dir, {}, "rc\n\nn\ny\nn\nn\n", marker);
+        RunResult second =
+            stop == Stop::interrupt
+                ? tarvel_test::run_tarvel_interrupt(dir, {}, "rc\n\nn\ny\nn\nn\n", marker)
+                : tarvel_test::run_tarvel_close_input(dir, {}, "rc\n\nn\ny\nn\nn\n", marker);
         EXPECT_EQ(second.status, 1) << second.output;
         EXPECT_EQ(second.files, earlier) << second.output;
 
         // The records are read, not formed again; V2/V1 = G1 / (G1 + sC1).
         RunResult data = tarvel_test::run_tarvel(dir, {"-d"}, "rc\nd.det\nn\nn\nn\ny\nV2/V1\nn\n");
         EXPECT_EQ(data.status, 0) << data.output;
-        EXPECT_NE(data.output.find("Reading Determinants...Done"), std::string::npos) << data.output;
+        EXPECT_NE(data.output.find("Reading Determinants...Done"), std::string::npos)
+            << data.output;
         const std::string det = data.files["d.det"];
-        EXPECT_NE(det.find("Numerator of: V2/V1\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 terms:\n\n + G1\n"),
+        EXPECT_NE(det.find("Numerator of: V2/V1\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 "
+                           "terms:\n\n + G1\n"),
                   std::string::npos)
             << det;
-        EXPECT_NE(det.find("Denominator of: V2/V1\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**1 terms:\n\n + sC1\n\n"
+        EXPECT_NE(det.find("Denominator of: V2/V1\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**1 "
+                           "terms:\n\n + sC1\n\n"
                            "s**0 terms:\n\n + G1\n"),
                   std::string::npos)
             << det;
@@ -125,9 +131,11 @@ TEST(AbortKeepsFiles, DataFileModeAppendsOnlyWhenTheRunCompletes) {
         TempDir dir;
         dir.write("rc.dat", data);
         dir.write("rc.det", "an earlier report\n");
-        RunResult r = tarvel_test::run_tarvel_interrupt(dir, {"-d"}, "rc\n\nn\nn\nn\ny\n", "Equation: ");
+        RunResult r =
+            tarvel_test::run_tarvel_interrupt(dir, {"-d"}, "rc\n\nn\nn\nn\ny\n", "Equation: ");
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_EQ(r.files, (Files{{"rc.dat", data}, {"rc.det", "an earlier report\n"}})) << r.output;
+        EXPECT_EQ(r.files, (Files{{"rc.dat", data}, {"rc.det", "an earlier report\n"}}))
+            << r.output;
     }
     {
         TempDir dir;

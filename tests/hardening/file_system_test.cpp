@@ -75,9 +75,9 @@ struct Unwritable {
     }
 };
 
-#define REQUIRE_UNWRITABLE(u)                                                               \
-    if (!(u).done)                                                                          \
-    GTEST_SKIP() << "this file system lets the test process write " << (u).path          \
+#define REQUIRE_UNWRITABLE(u)                                                   \
+    if (!(u).done)                                                              \
+    GTEST_SKIP() << "this file system lets the test process write " << (u).path \
                  << " even without permission bits or the immutable attribute"
 
 std::set<std::string> names(const RunResult& r) {
@@ -115,7 +115,8 @@ TEST(FileSystem, UnwritableCurrentDirectoryStopsRad2AtItsFirstOutput) {
     REQUIRE_UNWRITABLE(u);
     RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, system_plain_answers);
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("\n\nCan not open file: rc.det (RAD2 : open_file)\n"), std::string::npos)
+    EXPECT_NE(r.output.find("\n\nCan not open file: rc.det (RAD2 : open_file)\n"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(names(r), std::set<std::string>{"rc.mtx"});
 }
@@ -128,7 +129,8 @@ TEST(FileSystem, ReadOnlyDeterminantFileIsNeitherWrittenNorLost) {
     REQUIRE_UNWRITABLE(u);
     RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, system_plain_answers);
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("\n\nCan not open file: rc.det (RAD2 : open_file)\n"), std::string::npos)
+    EXPECT_NE(r.output.find("\n\nCan not open file: rc.det (RAD2 : open_file)\n"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(names(r), (std::set<std::string>{"rc.mtx", "rc.det"}));
     EXPECT_EQ(r.files["rc.det"], "an earlier report\n");
@@ -142,7 +144,8 @@ TEST(FileSystem, ReadOnlyRequestFileStopsRad2BeforeAnyReport) {
     REQUIRE_UNWRITABLE(u);
     RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, system_filter_answers);
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("\n\nCan not open file: rc.fun (RAD2 : open_file)\n"), std::string::npos)
+    EXPECT_NE(r.output.find("\n\nCan not open file: rc.fun (RAD2 : open_file)\n"),
+              std::string::npos)
         << r.output;
     // The determinant file opened before it is removed again; no hand-off
     // file and no side file stay.
@@ -169,9 +172,9 @@ TEST(FileSystem, InterruptNeverRemovesADeviceNamedAsOutput) {
 // ---- a full disk ----------------------------------------------------------
 
 struct FullDisk {
-    std::string name;            // the output file that leads to /dev/full
+    std::string name;  // the output file that leads to /dev/full
     std::vector<std::string> args;
-    std::string input_name;      // the input file the run starts from
+    std::string input_name;  // the input file the run starts from
     std::string input;
     std::string answers;
     std::string message;         // expected on the console
@@ -180,14 +183,34 @@ struct FullDisk {
 
 TEST(FileSystem, FullDiskIsReportedAndLeavesNoHalfWrittenFile) {
     const std::vector<FullDisk> cases = {
-        {"rc.mtx", {}, "rc.cir", rc_netlist, "rc\n\nn\nn\nn\nn\n",
-         "\n\nCan not write file: rc.mtx (VUV1 : senddata)\n", {"rc.cir"}},
-        {"rc.det", {"-s"}, "rc.mtx", rc_matrix, system_plain_answers,
-         "\n\nCan not open file: rc.det (RAD2 : open_file)\n", {"rc.mtx"}},
-        {"rc.fun", {"-s"}, "rc.mtx", rc_matrix, system_filter_answers,
-         "\n\nCan not open file: rc.fun (RAD2 : open_file)\n", {"rc.mtx"}},
-        {"rc.dat", {"-s"}, "rc.mtx", rc_matrix, system_plain_answers,
-         "\n\nCan not open file: rc.dat (RAD2 : open_file)\n", {"rc.mtx"}},
+        {"rc.mtx",
+         {},
+         "rc.cir",
+         rc_netlist,
+         "rc\n\nn\nn\nn\nn\n",
+         "\n\nCan not write file: rc.mtx (VUV1 : senddata)\n",
+         {"rc.cir"}},
+        {"rc.det",
+         {"-s"},
+         "rc.mtx",
+         rc_matrix,
+         system_plain_answers,
+         "\n\nCan not open file: rc.det (RAD2 : open_file)\n",
+         {"rc.mtx"}},
+        {"rc.fun",
+         {"-s"},
+         "rc.mtx",
+         rc_matrix,
+         system_filter_answers,
+         "\n\nCan not open file: rc.fun (RAD2 : open_file)\n",
+         {"rc.mtx"}},
+        {"rc.dat",
+         {"-s"},
+         "rc.mtx",
+         rc_matrix,
+         system_plain_answers,
+         "\n\nCan not open file: rc.dat (RAD2 : open_file)\n",
+         {"rc.mtx"}},
     };
     for (const FullDisk& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,7 +69,8 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     tarvel::AlgebraContext ctx;
     tarvel::rad2::EvalState check{ctx, src, {}};
     std::string text = "V1 * 32767*32767";
-    EXPECT_FALSE(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, check).has_value());
+    EXPECT_FALSE(
+        tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, check).has_value());
     EXPECT_EQ(check.message, "Too many terms in [ V1*32767*32767 ]");
 
     // Nested, the message names the whole equation, and what follows the
@@ -94,7 +95,8 @@ TEST(FuzzRegression, HugeProductRefusesTheEquationNotTheRun) {
     tighter.max_length = 1 << 18;
     tarvel::rad2::EvalState summed{tighter, src, {}};
     text = sum;
-    EXPECT_FALSE(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, summed).has_value());
+    EXPECT_FALSE(tarvel::rad2::evaluate_equation(text, tarvel::rad2::EvalMode::validate, summed)
+                     .has_value());
     EXPECT_EQ(summed.message, "Too many terms in [ " + sum + " ]");
 
     // Just under the limit the same shape computes: 3*V1*3 is nine copies of
@@ -182,7 +184,8 @@ TEST(FuzzRegression, SparseNodeNumbers) {
 // fuzz_netlist: a node field one digit past the largest number accepted
 // overflowed while it was being read; it is refused before that.
 TEST(FuzzRegression, NodeNumberOneDigitTooLong) {
-    for (const char* field : {"9999999999999999990", "99999999999999999999999", "1000000000000000000"}) {
+    for (const char* field :
+         {"9999999999999999990", "99999999999999999999999", "1000000000000000000"}) {
         tarvel::vuv1::Vuv1 run;
         try {
             tarvel::vuv1::netlist_to_matrix(std::string("T\nR1 1 ") + field + " 1K\n.END\n", run);

@@ -30,8 +30,8 @@ void put(OutputFile& out, const std::string& text) {
 TEST(OutputFile, TheEarlierFileStaysUntilTheCommit) {
     struct Case {
         const char* what;
-        bool earlier;      // a file of that name exists
-        bool commit;       // else the output is dropped
+        bool earlier;  // a file of that name exists
+        bool commit;   // else the output is dropped
         Files expected;
     };
     const Case cases[] = {
@@ -91,7 +91,8 @@ TEST(OutputFile, ALinkStaysAndTheFileItLeadsToIsReplaced) {
     ASSERT_EQ(::symlink("results/a.det", (dir.path + "/a.det").c_str()), 0);
     OutputFile out;
     ASSERT_TRUE(out.open(dir.path + "/a.det"));
-    EXPECT_EQ(out.path().rfind(dir.path + "/results/a.det.tmp", 0), 0u) << "the temporary goes beside the target";
+    EXPECT_EQ(out.path().rfind(dir.path + "/results/a.det.tmp", 0), 0u)
+        << "the temporary goes beside the target";
     put(out, "new\n");
     ASSERT_TRUE(out.commit());
     struct stat st {};
@@ -100,7 +101,8 @@ TEST(OutputFile, ALinkStaysAndTheFileItLeadsToIsReplaced) {
     EXPECT_EQ(dir.read("results/a.det"), "new\n");
     ASSERT_EQ(::stat((dir.path + "/results/a.det").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the permissions of the replaced file are kept";
-    EXPECT_EQ(dir.files(), (Files{{"a.det", "new\n"}}));  // read through the link; no temporary left
+    EXPECT_EQ(dir.files(),
+              (Files{{"a.det", "new\n"}}));  // read through the link; no temporary left
 }
 
 TEST(OutputFile, ADeviceIsWrittenDirectlyAndNeverReplaced) {

@@ -38,7 +38,7 @@ struct Scenario {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> inputs;  // files before the run
     std::vector<Prompt> prompts;
-    int final_status;              // of the whole script answered
+    int final_status;  // of the whole script answered
     std::set<std::string> final_files;
 };
 
@@ -71,7 +71,8 @@ const char* lowpass_data =
 // The same with an op amp's k in one entry and an error-analysis indicator;
 // the value list lacks k1: DOD4 asks for its GBP.
 const char* nonideal_data =
-    "1\nTWO POLE NONIDEAL\n\nMATRIX SIZE = 2 x 2\n+G2\n0\n\n+G1+sC1\n-G1\n\n-G1\n+G1+G2+sC2+k1*G2\n\n"
+    "1\nTWO POLE NONIDEAL\n\nMATRIX SIZE = 2 x "
+    "2\n+G2\n0\n\n+G1+sC1\n-G1\n\n-G1\n+G1+G2+sC2+k1*G2\n\n"
     "V1\nV2\n4\nG1 0.001\nG2 0.002\nsC1 1e-09\nsC2 2e-09\n";
 
 std::vector<Scenario> scenarios() {
@@ -222,8 +223,8 @@ TEST(PromptAbort, EveryScriptRunsToItsEnd) {
 // the aborted run is the second one there.
 void check_abort(const Scenario& s, size_t k, bool interrupt, bool rerun) {
     const Prompt& p = s.prompts[k];
-    SCOPED_TRACE(s.name + (rerun ? ", run again" : "") + (interrupt ? ", interrupt at: " : ", end of input at: ") +
-                 p.marker);
+    SCOPED_TRACE(s.name + (rerun ? ", run again" : "") +
+                 (interrupt ? ", interrupt at: " : ", end of input at: ") + p.marker);
     TempDir dir;
     prepare(dir, s);
     std::map<std::string, std::string> earlier;
@@ -249,7 +250,8 @@ void check_abort(const Scenario& s, size_t k, bool interrupt, bool rerun) {
     // but what a finished stage replaced.
     EXPECT_EQ(names(r), s.final_files) << r.output;
     for (const auto& [name, content] : earlier) {
-        const bool replaced_by_rad2 = p.follow_on && (name.ends_with(".det") || name.ends_with(".dat"));
+        const bool replaced_by_rad2 =
+            p.follow_on && (name.ends_with(".det") || name.ends_with(".dat"));
         if (!replaced_by_rad2) {
             EXPECT_EQ(r.files[name], content) << name;
         }

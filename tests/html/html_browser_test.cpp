@@ -46,7 +46,7 @@ struct Response {
 struct Example {
     const char* name;
     const char* page;
-    int traces;  // trace paths: magnitude and phase per plotted function
+    int traces;                             // trace paths: magnitude and phase per plotted function
     std::function<Response(double)> exact;  // by hand; nullptr: no plot
 };
 
@@ -80,14 +80,17 @@ TEST(HtmlBrowser, ExamplePagesLoadRenderAndPlotTheirFunctions) {
     for (const auto& e : examples) {
         TempDir dir;
         const std::string n = e.name;
-        dir.write(n + ".cir", tarvel_test::read_file(tarvel_test::source_path("examples/" + n + ".cir")));
+        dir.write(n + ".cir",
+                  tarvel_test::read_file(tarvel_test::source_path("examples/" + n + ".cir")));
         auto run = tarvel_test::run_tarvel(
-            dir, {"--html"}, tarvel_test::read_file(tarvel_test::source_path("examples/" + n + ".answers")), 60);
+            dir, {"--html"},
+            tarvel_test::read_file(tarvel_test::source_path("examples/" + n + ".answers")), 60);
         ASSERT_EQ(run.status, 0) << run.output;
         const std::string url = "file://" + dir.path + "/" + e.page;
 
         // The DOM as the browser built it, and what it logged on the way.
-        const int dom_status = tarvel_test::run_command(dir.path, chromium(dir, {"--dump-dom", url}), "dom.txt");
+        const int dom_status =
+            tarvel_test::run_command(dir.path, chromium(dir, {"--dump-dom", url}), "dom.txt");
         ASSERT_NE(dom_status, 127) << "chromium is not installed (apt-get install chromium)";
         ASSERT_EQ(dom_status, 0) << dir.read("dom.txt");
         const std::string dom = dir.read("dom.txt");
@@ -101,18 +104,24 @@ TEST(HtmlBrowser, ExamplePagesLoadRenderAndPlotTheirFunctions) {
         // Traces: invert each path's mapping and compare with the hand formula.
         static const std::regex trace("<path class=\"trace (magnitude|phase)\"[^>]*>");
         int traces = 0;
-        for (auto it = std::sregex_iterator(dom.begin(), dom.end(), trace); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(dom.begin(), dom.end(), trace);
+             it != std::sregex_iterator(); ++it) {
             ++traces;
             const std::string tag = (*it)[0];
             const bool magnitude = (*it)[1] == "magnitude";
-            const double x0 = std::stod(attribute(tag, "data-x0")), x1 = std::stod(attribute(tag, "data-x1"));
-            const double lf0 = std::stod(attribute(tag, "data-lf0")), lf1 = std::stod(attribute(tag, "data-lf1"));
-            const double y0 = std::stod(attribute(tag, "data-y0")), y1 = std::stod(attribute(tag, "data-y1"));
-            const double v0 = std::stod(attribute(tag, "data-v0")), v1 = std::stod(attribute(tag, "data-v1"));
+            const double x0 = std::stod(attribute(tag, "data-x0")),
+                         x1 = std::stod(attribute(tag, "data-x1"));
+            const double lf0 = std::stod(attribute(tag, "data-lf0")),
+                         lf1 = std::stod(attribute(tag, "data-lf1"));
+            const double y0 = std::stod(attribute(tag, "data-y0")),
+                         y1 = std::stod(attribute(tag, "data-y1"));
+            const double v0 = std::stod(attribute(tag, "data-v0")),
+                         v1 = std::stod(attribute(tag, "data-v1"));
             const std::string d = attribute(tag, "d");
             static const std::regex point("[ML]([-0-9.]+) ([-0-9.]+)");
             int points = 0;
-            for (auto p = std::sregex_iterator(d.begin(), d.end(), point); p != std::sregex_iterator(); ++p) {
+            for (auto p = std::sregex_iterator(d.begin(), d.end(), point);
+                 p != std::sregex_iterator(); ++p) {
                 const double x = std::stod((*p)[1]), y = std::stod((*p)[2]);
                 const double f = std::pow(10.0, lf0 + (x - x0) / (x1 - x0) * (lf1 - lf0));
                 const double v = v0 + (y - y0) / (y1 - y0) * (v1 - v0);
@@ -120,7 +129,8 @@ TEST(HtmlBrowser, ExamplePagesLoadRenderAndPlotTheirFunctions) {
                 const Response want = e.exact(f);
                 // Coordinates carry three decimals: half a thousandth of a pixel.
                 const double tolerance = std::fabs(v0 - v1) / std::fabs(y1 - y0) * 0.0005 * 4;
-                EXPECT_NEAR(v, magnitude ? want.db : want.deg, tolerance) << n << " at " << f << " Hz";
+                EXPECT_NEAR(v, magnitude ? want.db : want.deg, tolerance)
+                    << n << " at " << f << " Hz";
                 ++points;
             }
             EXPECT_GE(points, 41) << n;  // at least two decades, 20 points in each
@@ -129,8 +139,9 @@ TEST(HtmlBrowser, ExamplePagesLoadRenderAndPlotTheirFunctions) {
 
         // A screenshot that is no blank page: many colours, a fair share inked.
         const int shot = tarvel_test::run_command(
-            dir.path, chromium(dir, {"--screenshot=" + dir.path + "/shot.png", "--window-size=1000,2000",
-                                     "--hide-scrollbars", url}),
+            dir.path,
+            chromium(dir, {"--screenshot=" + dir.path + "/shot.png", "--window-size=1000,2000",
+                           "--hide-scrollbars", url}),
             "shot.txt");
         ASSERT_EQ(shot, 0) << dir.read("shot.txt");
         const auto img = tarvel_test::read_png(dir.read("shot.png"));

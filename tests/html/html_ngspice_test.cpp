@@ -26,9 +26,9 @@ namespace {
 
 struct Circuit {
     const char* name;
-    const char* elements;  // this program's netlist lines
-    const char* spice;     // the same circuit for ngspice; nullptr: the same lines
-    const char* answers;   // values asked for the model symbols, in the order asked
+    const char* elements;                 // this program's netlist lines
+    const char* spice;                    // the same circuit for ngspice; nullptr: the same lines
+    const char* answers;                  // values asked for the model symbols, in the order asked
     std::map<std::string, double> model;  // those values as the terms name them
     const char* equation;
     const char* probe;
@@ -38,8 +38,10 @@ struct Circuit {
 std::string ladder(bool spice) {
     std::string s = "V1 1 0 AC 1\n";
     for (int k = 1; k <= 10; ++k) {
-        s += "R" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1k\n";
-        s += "C" + std::to_string(k) + " " + std::to_string(k + 1) + " 0 " + (k % 2 ? "1n" : "2n") + "\n";
+        s += "R" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) +
+             " 1k\n";
+        s += "C" + std::to_string(k) + " " + std::to_string(k + 1) + " 0 " + (k % 2 ? "1n" : "2n") +
+             "\n";
     }
     (void)spice;
     return s;
@@ -54,7 +56,10 @@ const Circuit circuits[] = {
     {"rc_ladder_ten_sections", ladder_lines.c_str(), nullptr, "", {}, "V11/V1", "v(11)", -800},
     {"sallen_key_q_two",
      "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC1 2 4 40n\nC2 3 0 2.5n\nXOA1 3 4 4\n",
-     "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC1 2 4 40n\nC2 3 0 2.5n\nE1 4 0 3 4 1e9\n", "", {}, "V3/V1",
+     "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC1 2 4 40n\nC2 3 0 2.5n\nE1 4 0 3 4 1e9\n",
+     "",
+     {},
+     "V3/V1",
      "v(3)"},
     // Summer (node 3, high pass), two integrators (5 band pass, 7 low pass).
     {"state_variable_band_pass",
@@ -62,33 +67,54 @@ const Circuit circuits[] = {
      "RI1 3 6 10k\nCI1 6 5 10n\nXOA2 0 6 5\nRI2 5 8 10k\nCI2 8 7 10n\nXOA3 0 8 7\n",
      "V1 1 0 AC 1\nR1 1 2 10k\nRF 3 2 10k\nRL 7 2 10k\nRQ1 5 4 10k\nRQ2 4 0 2k\nE1 3 0 4 2 1e9\n"
      "RI1 3 6 10k\nCI1 6 5 10n\nE2 5 0 0 6 1e9\nRI2 5 8 10k\nCI2 8 7 10n\nE3 7 0 0 8 1e9\n",
-     "", {}, "V5/V1", "v(5)"},
+     "",
+     {},
+     "V5/V1",
+     "v(5)"},
     {"state_variable_high_pass",
      "V1 1 0 AC 1\nR1 1 2 10k\nRF 3 2 10k\nRL 7 2 10k\nRQ1 5 4 10k\nRQ2 4 0 2k\nXOA1 4 2 3\n"
      "RI1 3 6 10k\nCI1 6 5 10n\nXOA2 0 6 5\nRI2 5 8 10k\nCI2 8 7 10n\nXOA3 0 8 7\n",
      "V1 1 0 AC 1\nR1 1 2 10k\nRF 3 2 10k\nRL 7 2 10k\nRQ1 5 4 10k\nRQ2 4 0 2k\nE1 3 0 4 2 1e9\n"
      "RI1 3 6 10k\nCI1 6 5 10n\nE2 5 0 0 6 1e9\nRI2 5 8 10k\nCI2 8 7 10n\nE3 7 0 0 8 1e9\n",
-     "", {}, "V3/V1", "v(3)"},
+     "",
+     {},
+     "V3/V1",
+     "v(3)"},
     // Common emitter with the high-frequency hybrid-pi model.
     {"common_emitter_qh",
      "V1 1 0 AC 1\nRS 1 2 1k\nQH1 3 2 0\nRC 3 0 5k\nCL 3 0 1p\n",
      "V1 1 0 AC 1\nRS 1 2 1k\nRPI 2 0 2.5k\nCPI 2 0 10p\nCMU 2 3 2p\nGM 3 0 2 0 40m\nRO 3 0 50k\n"
      "RC 3 0 5k\nCL 3 0 1p\n",
      "2.5k\n10p\n2p\n40m\n50k\n",
-     {{"GPI1", 4e-4}, {"sCPI1", 10e-12}, {"sCMU1", 2e-12}, {"GM1", 40e-3}, {"GO1", 2e-5}}, "V3/V1", "v(3)"},
+     {{"GPI1", 4e-4}, {"sCPI1", 10e-12}, {"sCMU1", 2e-12}, {"GM1", 40e-3}, {"GO1", 2e-5}},
+     "V3/V1",
+     "v(3)"},
     // Common source with source degeneration and the bulk apart from the source.
     {"common_source_mh",
      "V1 1 0 AC 1\nRG 1 2 1k\nMH1 3 2 4 0\nRS 4 0 500\nRD 3 0 10k\n",
-     "V1 1 0 AC 1\nRG 1 2 1k\nGM 3 4 2 4 2m\nGMB 3 4 0 4 0.3m\nRDS 3 4 50k\nCGD 2 3 0.5p\nCGS 2 4 2p\n"
+     "V1 1 0 AC 1\nRG 1 2 1k\nGM 3 4 2 4 2m\nGMB 3 4 0 4 0.3m\nRDS 3 4 50k\nCGD 2 3 0.5p\nCGS 2 4 "
+     "2p\n"
      "CBD 3 0 0.3p\nCBS 0 4 0.4p\nCGB 2 0 0.1p\nRS 4 0 500\nRD 3 0 10k\n",
      "0.5p\n2p\n0.1p\n2m\n50k\n0.3p\n0.3m\n0.4p\n",
-     {{"sCGD1", 0.5e-12}, {"sCGS1", 2e-12}, {"sCGB1", 0.1e-12}, {"GM1", 2e-3}, {"GDS1", 2e-5},
-      {"sCBD1", 0.3e-12}, {"GMB1", 0.3e-3}, {"sCBS1", 0.4e-12}},
-     "V3/V1", "v(3)"},
+     {{"sCGD1", 0.5e-12},
+      {"sCGS1", 2e-12},
+      {"sCGB1", 0.1e-12},
+      {"GM1", 2e-3},
+      {"GDS1", 2e-5},
+      {"sCBD1", 0.3e-12},
+      {"GMB1", 0.3e-3},
+      {"sCBS1", 0.4e-12}},
+     "V3/V1",
+     "v(3)"},
     // Zeros on the imaginary axis: the notch of a twin T.
     {"twin_t_notch",
-     "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC3 2 0 20n\nC1 1 4 10n\nC2 4 3 10n\nR3 4 0 5k\nRL 3 0 100k\n",
-     nullptr, "", {}, "V3/V1", "v(3)"},
+     "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC3 2 0 20n\nC1 1 4 10n\nC2 4 3 10n\nR3 4 0 5k\nRL 3 0 "
+     "100k\n",
+     nullptr,
+     "",
+     {},
+     "V3/V1",
+     "v(3)"},
 };
 
 void PrintTo(const Circuit& c, std::ostream* os) { *os << c.name; }
@@ -104,7 +130,8 @@ std::vector<Plotted> plotted_values(const std::string& page) {
     if (from == std::string::npos) return rows;
     const std::string table = page.substr(from, to - from);
     static const std::regex row("<tr><td>([^<]+)</td><td>([^<]+)</td><td>([^<]+)</td></tr>");
-    for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+         it != std::sregex_iterator(); ++it)
         rows.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
     return rows;
 }
@@ -116,7 +143,8 @@ std::vector<lcplx> page_roots(const std::string& page, const std::string& which)
     if (from == std::string::npos) return roots;
     const std::string table = page.substr(from, page.find("</table>", from) - from);
     static const std::regex row("data-re=\"([^\"]+)\" data-im=\"([^\"]+)\"");
-    for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+         it != std::sregex_iterator(); ++it) {
         const long double re = std::stold((*it)[1]), im = std::stold((*it)[2]);
         roots.emplace_back(re, im);
         if (im != 0) roots.emplace_back(re, -im);
@@ -155,8 +183,10 @@ void expect_same_roots(std::vector<lcplx> got, const std::vector<lcplx>& want, c
         for (size_t i = 1; i < got.size(); ++i)
             if (std::abs(got[i] - w) < std::abs(got[best] - w)) best = i;
         EXPECT_LE(std::abs(got[best] - w), 1e-6L * std::abs(w) + 1e-9L)
-            << name << ": " << what << " " << static_cast<double>(w.real()) << " " << static_cast<double>(w.imag())
-            << " found as " << static_cast<double>(got[best].real()) << " " << static_cast<double>(got[best].imag());
+            << name << ": " << what << " " << static_cast<double>(w.real()) << " "
+            << static_cast<double>(w.imag()) << " found as "
+            << static_cast<double>(got[best].real()) << " "
+            << static_cast<double>(got[best].imag());
         got.erase(got.begin() + static_cast<long>(best));
     }
 }
@@ -185,8 +215,9 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
     dir.write("c.cir", title + c.elements + ".END\n");
     // Netlist, output file, no sort variable, numbers, no threshold, no
     // filter request, the model values, then the equation.
-    auto run = tarvel_test::run_tarvel(dir, {"--html"},
-                                       std::string("c\n\nn\ny\nn\nn\n") + c.answers + "y\n" + c.equation + "\nn\n", 120);
+    auto run = tarvel_test::run_tarvel(
+        dir, {"--html"},
+        std::string("c\n\nn\ny\nn\nn\n") + c.answers + "y\n" + c.equation + "\nn\n", 120);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(run.files.count("c.html")) << run.output;
     const std::string page = run.files["c.html"];
@@ -195,8 +226,9 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
 
     // ngspice on the page's own frequency grid (20 points a decade).
     dir.write("ng.cir", title + (c.spice ? c.spice : c.elements) + ".control\nac dec 20 " +
-                            tarvel_test::shortest(plotted.front().f) + " " + tarvel_test::shortest(plotted.back().f) +
-                            "\nwrdata out.txt " + c.probe + "\n.endc\n.end\n");
+                            tarvel_test::shortest(plotted.front().f) + " " +
+                            tarvel_test::shortest(plotted.back().f) + "\nwrdata out.txt " +
+                            c.probe + "\n.endc\n.end\n");
     std::string why;
     ASSERT_TRUE(tarvel_test::run_ngspice(dir, why)) << why;
     ASSERT_TRUE(dir.files().count("out.txt")) << dir.read("ng.log");
@@ -210,10 +242,12 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
         EXPECT_NEAR(mag / std::abs(rows[i].value), 1.0, 1e-6) << c.name << " at " << p.f << " Hz";
         const double ng_deg = std::arg(rows[i].value) * 180 / std::numbers::pi;
         const double turn = std::remainder(p.deg - ng_deg, 360.0);
-        EXPECT_LT(std::fabs(turn), 1e-4) << c.name << " at " << p.f << " Hz: " << p.deg << " vs " << ng_deg;
+        EXPECT_LT(std::fabs(turn), 1e-4)
+            << c.name << " at " << p.f << " Hz: " << p.deg << " vs " << ng_deg;
         // Unwrapped: no turn of 360 degrees between neighbours (a zero on the
         // imaginary axis turns the phase by 180 at once).
-        if (i > 0) EXPECT_LE(std::fabs(p.deg - plotted[i - 1].deg), 180.0) << c.name << " at " << p.f;
+        if (i > 0)
+            EXPECT_LE(std::fabs(p.deg - plotted[i - 1].deg), 180.0) << c.name << " at " << p.f;
     }
 
     // Poles and zeros against the roots of the exact coefficients.
@@ -221,8 +255,10 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
     for (const auto& [name, v] : c.model) values[name] = v;
     const std::string det = run.files["c.det"];
     std::vector<tarvel_test::Term> num, den;
-    ASSERT_NO_THROW(num = tarvel_test::listed_terms(det, std::string("Numerator of: ") + c.equation + "\n"));
-    ASSERT_NO_THROW(den = tarvel_test::listed_terms(det, std::string("Denominator of: ") + c.equation + "\n"));
+    ASSERT_NO_THROW(
+        num = tarvel_test::listed_terms(det, std::string("Numerator of: ") + c.equation + "\n"));
+    ASSERT_NO_THROW(
+        den = tarvel_test::listed_terms(det, std::string("Denominator of: ") + c.equation + "\n"));
     std::vector<long double> nc, dc;
     ASSERT_NO_THROW(nc = coefficients(num, values));
     ASSERT_NO_THROW(dc = coefficients(den, values));
@@ -241,8 +277,11 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
     }
     expect_same_roots(page_roots(page, "zeros"), zeros, "zeros", c.name);
     expect_same_roots(page_roots(page, "poles"), poles, "poles", c.name);
-    if (!std::isnan(c.last_phase_below)) EXPECT_LT(plotted.back().deg, c.last_phase_below) << c.name;
+    if (!std::isnan(c.last_phase_below))
+        EXPECT_LT(plotted.back().deg, c.last_phase_below) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, HtmlNgspice, testing::ValuesIn(circuits),
-                         [](const testing::TestParamInfo<Circuit>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Circuit>& info) {
+                             return std::string(info.param.name);
+                         });

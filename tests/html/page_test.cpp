@@ -28,15 +28,26 @@ struct Example {
 };
 
 const Example examples[] = {
-    {"rc_lowpass", "rc_lowpass.html", {"<h1>RC LOWPASS</h1>", "V2/V1", "class=\"trace magnitude\"", "no standard form", "159.155 kHz"}},
-    {"sallen_key", "sallen_key.html", {"SALLEN-KEY LOW PASS", "V3/V1", "LOW PASS", "1.59155 kHz", "<td>0.5</td>", "class=\"fo\""}},
-    {"sallen_key_gbp", "sallen_key_gbp.html", {"Finite gain-bandwidth errors", "Dfo/fo", "-0.000795775", "0.000795775", "1 MHz", "finite GBP"}},
+    {"rc_lowpass",
+     "rc_lowpass.html",
+     {"<h1>RC LOWPASS</h1>", "V2/V1", "class=\"trace magnitude\"", "no standard form",
+      "159.155 kHz"}},
+    {"sallen_key",
+     "sallen_key.html",
+     {"SALLEN-KEY LOW PASS", "V3/V1", "LOW PASS", "1.59155 kHz", "<td>0.5</td>", "class=\"fo\""}},
+    {"sallen_key_gbp",
+     "sallen_key_gbp.html",
+     {"Finite gain-bandwidth errors", "Dfo/fo", "-0.000795775", "0.000795775", "1 MHz",
+      "finite GBP"}},
 };
 
-tarvel_test::RunResult run_example(const TempDir& dir, const std::string& name, std::vector<std::string> args) {
-    dir.write(name + ".cir", tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".cir")));
+tarvel_test::RunResult run_example(const TempDir& dir, const std::string& name,
+                                   std::vector<std::string> args) {
+    dir.write(name + ".cir",
+              tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".cir")));
     return tarvel_test::run_tarvel(
-        dir, args, tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".answers")), 60);
+        dir, args,
+        tarvel_test::read_file(tarvel_test::source_path("examples/" + name + ".answers")), 60);
 }
 
 // The console without its last line, which names the files written (the
@@ -62,7 +73,8 @@ TEST(HtmlPage, ExamplesKeepTheirFilesAndGainAPage) {
         EXPECT_EQ(a.files, b.files) << e.name;
         EXPECT_EQ(tarvel_test::html_fault(page), "") << e.name;
         EXPECT_EQ(tarvel_test::outside_references(page), std::vector<std::string>{}) << e.name;
-        for (const char* text : e.inside) EXPECT_NE(page.find(text), std::string::npos) << e.name << ": " << text;
+        for (const char* text : e.inside)
+            EXPECT_NE(page.find(text), std::string::npos) << e.name << ": " << text;
         EXPECT_EQ(page.find("<script"), std::string::npos);
     }
 }
@@ -76,7 +88,8 @@ TEST(HtmlPage, DataFileModeGivesAPageAndTheSameDataFile) {
     const std::string answers = "sallen_key.dat\nagain.det\nn\ny\nn\nn\ny\nV2/V1\nn\n";
     std::vector<std::map<std::string, std::string>> files;
     std::vector<std::string> consoles;
-    for (std::vector<std::string> args : {std::vector<std::string>{"-d"}, {"-d", "--html"}, {"--html", "-D"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"-d"}, {"-d", "--html"}, {"--html", "-D"}}) {
         TempDir dir;
         dir.write("sallen_key.dat", r.files["sallen_key.dat"]);
         auto run = tarvel_test::run_tarvel(dir, args, answers, 60);
@@ -95,8 +108,10 @@ TEST(HtmlPage, DataFileModeGivesAPageAndTheSameDataFile) {
     EXPECT_EQ(files[0], files[1]);
     EXPECT_EQ(files[0], files[2]);
     EXPECT_EQ(before_files_line(consoles[0]), before_files_line(consoles[1]));
-    EXPECT_TRUE(consoles[0].ends_with("\nFiles written: again.det, sallen_key.dat\n")) << consoles[0];
-    EXPECT_TRUE(consoles[1].ends_with("\nFiles written: again.det, sallen_key.dat, again.html\n")) << consoles[1];
+    EXPECT_TRUE(consoles[0].ends_with("\nFiles written: again.det, sallen_key.dat\n"))
+        << consoles[0];
+    EXPECT_TRUE(consoles[1].ends_with("\nFiles written: again.det, sallen_key.dat, again.html\n"))
+        << consoles[1];
 }
 
 // Pages pass Debian's HTML5 tidy without an error or a warning (the test
@@ -106,7 +121,8 @@ TEST(HtmlPage, TidyFindsNothing) {
         TempDir dir;
         auto r = run_example(dir, e.name, {"--html"});
         ASSERT_EQ(r.status, 0);
-        const int status = tarvel_test::run_command(dir.path, {"tidy", "-q", "-e", e.page}, "tidy.txt");
+        const int status =
+            tarvel_test::run_command(dir.path, {"tidy", "-q", "-e", e.page}, "tidy.txt");
         ASSERT_NE(status, 127) << "tidy is not installed (apt-get install tidy)";
         EXPECT_EQ(status, 0) << e.name << ": " << dir.read("tidy.txt");
     }
@@ -118,7 +134,8 @@ namespace {
 std::vector<std::complex<double>> cell_roots(const std::string& html) {
     std::vector<std::complex<double>> out;
     static const std::regex cell("<td data-re=\"([^\"]+)\" data-im=\"([^\"]+)\">");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), cell); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), cell);
+         it != std::sregex_iterator(); ++it)
         out.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
     return out;
 }
@@ -159,8 +176,8 @@ TEST(HtmlPage, ThresholdAndLongResults) {
     TempDir dir;
     std::string netlist = "LADDER\nV1 1 0 AC 1\n";
     for (int k = 1; k <= 10; ++k)
-        netlist += "R" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1k\nC" +
-                   std::to_string(k) + " " + std::to_string(k + 1) + " 0 1n\n";
+        netlist += "R" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) +
+                   " 1k\nC" + std::to_string(k) + " " + std::to_string(k + 1) + " 0 1n\n";
     dir.write("l.cir", netlist + ".END\n");
     auto r = tarvel_test::run_tarvel(dir, {"--html"}, "l\n\nn\ny\ny\n0.3\nn\ny\nV11/V1\nn\n", 120);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -197,10 +214,12 @@ TEST(HtmlPage, PageNameBesideTheDeterminantFile) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        dir.write("rc_lowpass.cir", tarvel_test::read_file(tarvel_test::source_path("examples/rc_lowpass.cir")));
+        dir.write("rc_lowpass.cir",
+                  tarvel_test::read_file(tarvel_test::source_path("examples/rc_lowpass.cir")));
         std::filesystem::create_directory(dir.path + "/sub");
-        auto r = tarvel_test::run_tarvel(dir, {"--html"}, std::string("rc_lowpass\n") + c.det_answer +
-                                                               "\nn\ny\nn\nn\ny\nV2/V1\nn\n", 60);
+        auto r = tarvel_test::run_tarvel(
+            dir, {"--html"},
+            std::string("rc_lowpass\n") + c.det_answer + "\nn\ny\nn\nn\ny\nV2/V1\nn\n", 60);
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string det = dir.read(c.det), page = dir.read(c.page);
         EXPECT_EQ(det.rfind("RC LOWPASS", 0), 0u) << c.det_answer << ": " << det.substr(0, 40);

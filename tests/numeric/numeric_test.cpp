@@ -87,7 +87,8 @@ TEST(NumericPencil, SingularPencilAndMissingValues) {
     ASSERT_TRUE(p);
     EXPECT_FALSE(pencil_roots(p->G, p->C));
     EXPECT_FALSE(build_pencil(y, {"+1", "0"}, {{"G1", 1.0}}));  // C1 has no value
-    EXPECT_FALSE(build_pencil({{"+sC1*sC2"}}, {"+1"}, {{"sC1", 1.0}, {"sC2", 1.0}}));  // s**2 in an entry
+    EXPECT_FALSE(
+        build_pencil({{"+sC1*sC2"}}, {"+1"}, {{"sC1", 1.0}, {"sC2", 1.0}}));  // s**2 in an entry
 }
 
 // The finite-GBP op amp: k1 = 1/GBP in Hz; 1/A(s) = s k1 / (2 pi). Its
@@ -115,8 +116,9 @@ TEST(NumericPencil, FiniteGainBandwidthAddsAPole) {
     for (cplx s : *pf) {
         const cplx base = s * s * c * c + s * c * 2.0 * g + g * g;
         const cplx d = base + (s / wt) * (s * s * c * c + s * c * 2.0 * g + s * c * g + g * g);
-        const double scale = std::abs(s * s * c * c) + std::abs(s * c * 2.0 * g) + g * g +
-                             std::abs(s / wt) * (std::abs(s * s * c * c) + 3 * std::abs(s * c * g) + g * g);
+        const double scale =
+            std::abs(s * s * c * c) + std::abs(s * c * 2.0 * g) + g * g +
+            std::abs(s / wt) * (std::abs(s * s * c * c) + 3 * std::abs(s * c * g) + g * g);
         EXPECT_LE(std::abs(d), 1e-10 * scale) << s;
     }
 }
@@ -150,10 +152,12 @@ TEST(NumericForms, EquationsThatAreRatiosOfLinearForms) {
         auto f = linear_ratio(c.text, u);
         ASSERT_EQ(f.has_value(), c.linear) << c.text;
         if (!f) continue;
-        for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(f->num(static_cast<Eigen::Index>(i)), c.num[i]) << c.text;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(f->num(static_cast<Eigen::Index>(i)), c.num[i]) << c.text;
         ASSERT_EQ(f->den.has_value(), !c.den.empty()) << c.text;
         if (!f->den) continue;
-        for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ((*f->den)(static_cast<Eigen::Index>(i)), c.den[i]) << c.text;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ((*f->den)(static_cast<Eigen::Index>(i)), c.den[i]) << c.text;
     }
 }
 

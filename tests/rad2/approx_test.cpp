@@ -4,9 +4,9 @@
 #include "support/scripted_console.h"
 
 using tarvel::AlgebraContext;
+using tarvel::ValueTable;
 using tarvel::rad2::approximate;
 using tarvel::rad2::prune_group;
-using tarvel::ValueTable;
 using tarvel_test::ScriptedConsole;
 
 namespace {

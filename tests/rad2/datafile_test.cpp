@@ -50,18 +50,19 @@ TEST(ReadDeterminants, NoRequestNoLabelledRecord) {
 }
 
 TEST(ReadDeterminants, MalformedRecordsFailClearly) {
-    const std::string bad = "\n\nMalformed determinant record in file: rc.dat (RAD2 : read_determinants)\n";
+    const std::string bad =
+        "\n\nMalformed determinant record in file: rc.dat (RAD2 : read_determinants)\n";
     const std::string end = "\n\nUnexpected end of file: rc.dat (RAD2 : read_determinants)\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"x 3\n+G1\n", bad},          // non-numeric index
-        {"-2 3\n+G1\n", bad},         // index below -1
-        {"2 3\n+G1\n", bad},          // no unknown 2 in a 2 x 2 system
+        {"x 3\n+G1\n", bad},   // non-numeric index
+        {"-2 3\n+G1\n", bad},  // index below -1
+        {"2 3\n+G1\n", bad},   // no unknown 2 in a 2 x 2 system
         {"99999999999999999999 3\n+G1\n", bad},
-        {"0 x\n+G1\n", bad},          // non-numeric length
+        {"0 x\n+G1\n", bad},  // non-numeric length
         {"0 -3\n+G1\n", bad},
-        {"0 5\n+G1\n", bad},          // shorter than its length
-        {"0 2\n+G1\n", bad},          // longer than its length
-        {"-1 3\n+G1\n0\n", end},      // ends inside a record
+        {"0 5\n+G1\n", bad},      // shorter than its length
+        {"0 2\n+G1\n", bad},      // longer than its length
+        {"-1 3\n+G1\n0\n", end},  // ends inside a record
         {"-1 3\n", end},
     };
     for (const auto& [text, want] : cases) {

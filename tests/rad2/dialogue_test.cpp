@@ -20,9 +20,11 @@ using tarvel_test::TempDir;
 
 // -G1 V1 + (G1 + sC1) V2 = 0, V1 = 1; determinant -sC1-G1.
 const std::string rc_mtx =
-    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1 \nV2 \n2\nG1 0.001\nsC1 1e-09\n";
+    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1 \nV2 \n2\nG1 "
+    "0.001\nsC1 1e-09\n";
 const std::string rc_dat_head =
-    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1\nV2\n2\nG1 0.001\nsC1 1e-09\n";
+    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1\nV2\n2\nG1 0.001\nsC1 "
+    "1e-09\n";
 const std::string rc_denominator = "-1 7\n-sC1-G1\n";
 const std::string rc_det =
     "RC LOWPASS\n\n"
@@ -92,7 +94,8 @@ TEST(Rad2Dialogue, NormalRunWithFiniteGbpOpAmpAsksOnlyForErrorAnalysis) {
     EXPECT_FALSE(r.files.count("f.mtx"));
     const std::string dat = r.files["f.dat"];
     EXPECT_EQ(dat.substr(0, 11), "1\nFOLLOWER\n");
-    EXPECT_NE(dat.find("\nk1 1e-06\n-1 "), std::string::npos) << dat;  // the GBP answer, then the record
+    EXPECT_NE(dat.find("\nk1 1e-06\n-1 "), std::string::npos)
+        << dat;  // the GBP answer, then the record
 }
 
 TEST(Rad2Dialogue, SystemModeAnsweringNoToEverything) {
@@ -128,22 +131,22 @@ TEST(Rad2Dialogue, SystemModeOptionsAndFilterRequestFormTheDenominatorOnce) {
                                           "rc.m\nout.det\nmaybe\ny\n  g1 x\nY\nyes\n1\nabc\n0.5\n"
                                           "y\n.f\n\nn\n");
     const std::string expected =
-              "\nSystem Mode\n"
-              "\n\nINPUT FILE NAME [.mtx] : "
-              "\nOUTPUT FILENAME [rc.det] : "
-              "\nDeterminant string sorted according to orders of some variable? (y/n) : "
-              "\nDeterminant string sorted according to orders of some variable? (y/n) : "
-              "\nEnter variable to sort by : "
-              "\nNumerical evaluation of the results? (y/n) : "
-              "\nDiscard terms if their magnitude falls below a threshold? (y/n) : "
-              "\nEnter the threshold factor (between 0 and 1) : "
-              "\nEnter the threshold factor (between 0 and 1) : "
-              "\nEnter the threshold factor (between 0 and 1) : "
-              "\nCheck and solve for second order filter functions? (y/n) : "
-              "\nFILTER FUNCTION FILE NAME [rc.fun] : "
-              "\nFILTER FUNCTION FILE NAME [rc.fun] : "
-              "\nSolve for a variable or expression? (y/n) : "
-              "\nProcessing: Denominator...Done\n";
+        "\nSystem Mode\n"
+        "\n\nINPUT FILE NAME [.mtx] : "
+        "\nOUTPUT FILENAME [rc.det] : "
+        "\nDeterminant string sorted according to orders of some variable? (y/n) : "
+        "\nDeterminant string sorted according to orders of some variable? (y/n) : "
+        "\nEnter variable to sort by : "
+        "\nNumerical evaluation of the results? (y/n) : "
+        "\nDiscard terms if their magnitude falls below a threshold? (y/n) : "
+        "\nEnter the threshold factor (between 0 and 1) : "
+        "\nEnter the threshold factor (between 0 and 1) : "
+        "\nEnter the threshold factor (between 0 and 1) : "
+        "\nCheck and solve for second order filter functions? (y/n) : "
+        "\nFILTER FUNCTION FILE NAME [rc.fun] : "
+        "\nFILTER FUNCTION FILE NAME [rc.fun] : "
+        "\nSolve for a variable or expression? (y/n) : "
+        "\nProcessing: Denominator...Done\n";
     EXPECT_EQ(start_of(r, expected), expected);
     EXPECT_EQ(r.files["out.det"],
               rc_det + "RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.50\n\n");
@@ -172,21 +175,20 @@ TEST(Rad2Dialogue, AnEmptySortVariableIsTakenAsTypedAndNotAskedAgain) {
     // matches at every place of a term, one run that counts 0: every term
     // stands under the power 0.
     const std::string rule = "\n************************************************\n\n";
-    EXPECT_EQ(r.files["rc.det"],
-              rc_det +
-                  "Numerator of: V2\n"
-                  "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
-                  "\ns**0 terms:\n\n + G1\n"
-                  "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
-                  "\n**0 terms:\n\n + G1\n" +
-                  rule +
-                  "Denominator of: V2\n"
-                  "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
-                  "\ns**1 terms:\n\n + sC1\n"
-                  "\ns**0 terms:\n\n + G1\n"
-                  "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
-                  "\n**0 terms:\n\n + sC1 + G1\n" +
-                  rule);
+    EXPECT_EQ(r.files["rc.det"], rc_det +
+                                     "Numerator of: V2\n"
+                                     "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                                     "\ns**0 terms:\n\n + G1\n"
+                                     "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
+                                     "\n**0 terms:\n\n + G1\n" +
+                                     rule +
+                                     "Denominator of: V2\n"
+                                     "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                                     "\ns**1 terms:\n\n + sC1\n"
+                                     "\ns**0 terms:\n\n + G1\n"
+                                     "\nTERMS SORTED ACCORDING TO POWERS OF  \n"
+                                     "\n**0 terms:\n\n + sC1 + G1\n" +
+                                     rule);
 }
 
 TEST(Rad2Dialogue, DataFileModeFormsNothingTwiceAndAppendsNewRecords) {
@@ -195,16 +197,16 @@ TEST(Rad2Dialogue, DataFileModeFormsNothingTwiceAndAppendsNewRecords) {
     // First run: no determinant stored; the filter request forms and appends it.
     RunResult first = tarvel_test::run_tarvel(dir, {"-d"}, "rc\n\nn\nn\ny\n\nn\n");
     const std::string expected =
-              "\nData File Mode\n"
-              "\n\nINPUT FILE NAME [.dat] : "
-              "\nOUTPUT FILENAME [rc.det] : "
-              "\nDeterminant string sorted according to orders of some variable? (y/n) : "
-              "\nNumerical evaluation of the results? (y/n) : "
-              "\nCheck and solve for second order filter functions? (y/n) : "
-              "\nFILTER FUNCTION FILE NAME [rc.fun] : "
-              "\nReading Determinants...Done\n"
-              "\nSolve for a variable or expression? (y/n) : "
-              "\nProcessing: Denominator...Done\n";
+        "\nData File Mode\n"
+        "\n\nINPUT FILE NAME [.dat] : "
+        "\nOUTPUT FILENAME [rc.det] : "
+        "\nDeterminant string sorted according to orders of some variable? (y/n) : "
+        "\nNumerical evaluation of the results? (y/n) : "
+        "\nCheck and solve for second order filter functions? (y/n) : "
+        "\nFILTER FUNCTION FILE NAME [rc.fun] : "
+        "\nReading Determinants...Done\n"
+        "\nSolve for a variable or expression? (y/n) : "
+        "\nProcessing: Denominator...Done\n";
     EXPECT_EQ(start_of(first, expected), expected);
     EXPECT_EQ(dir.read("rc.dat"), "0\n" + rc_dat_head + rc_denominator);
     EXPECT_EQ(dir.read("rc.det"), rc_det);
@@ -236,10 +238,13 @@ TEST(Rad2Dialogue, AValueGivenForANameWithoutValueIsKeptForDataFileMode) {
     EXPECT_EQ(second.output.find("What is"), std::string::npos) << second.output;
     // V2 = G1 / (sC1 + G1) with G1 = 5e-4 and C1 = 1e-9.
     const std::string det = dir.read("rc.det");
-    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+ 0.0005 * s**0 \n\n"), std::string::npos)
-        << det;
-    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+  1e-09 * s**1 + 0.0005 * s**0 \n\n"),
+    EXPECT_NE(det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+ 0.0005 * s**0 \n\n"),
               std::string::npos)
+        << det;
+    EXPECT_NE(
+        det.find(
+            "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+  1e-09 * s**1 + 0.0005 * s**0 \n\n"),
+        std::string::npos)
         << det;
 }
 
@@ -248,12 +253,12 @@ TEST(Rad2Dialogue, ErrorAnalysisDataFileAsksOnlyTheNumericQuestions) {
     dir.write("amp.dat", "1\n" + amp_mtx);
     RunResult r = tarvel_test::run_tarvel(dir, {"-d"}, "amp\nn\n\n");
     const std::string expected =
-              "\nData File Mode\n"
-              "\n\nINPUT FILE NAME [.dat] : "
-              "\nNumerical evaluation of the results? (y/n) : "
-              "\nERROR ANALYSIS FILE NAME [amp.err] : "
-              "\nReading Determinants...Done\n"
-              "\nProcessing: Denominator...Done\n";
+        "\nData File Mode\n"
+        "\n\nINPUT FILE NAME [.dat] : "
+        "\nNumerical evaluation of the results? (y/n) : "
+        "\nERROR ANALYSIS FILE NAME [amp.err] : "
+        "\nReading Determinants...Done\n"
+        "\nProcessing: Denominator...Done\n";
     EXPECT_EQ(start_of(r, expected), expected);
     // det [[G1, k1], [-G1, G2]] = G1*G2 + G1*k1.
     EXPECT_EQ(dir.read("amp.dat"), "1\n" + amp_mtx + "-1 12\n+k1*G1+G2*G1\n");
@@ -265,7 +270,8 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
         TempDir dir;
         RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, "none\n\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find("\n\nCan not open file: none.mtx (RAD2 : open_file)\n"), std::string::npos);
+        EXPECT_NE(r.output.find("\n\nCan not open file: none.mtx (RAD2 : open_file)\n"),
+                  std::string::npos);
         EXPECT_TRUE(r.files.empty());
     }
     {
@@ -273,8 +279,10 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
         dir.write("rc.dat", "0\n" + rc_dat_head + "-1 9\n-sC1-G1\n");
         RunResult r = tarvel_test::run_tarvel(dir, {"-d"}, "rc\n\nn\nn\nn\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find("\n\nMalformed determinant record in file: rc.dat (RAD2 : read_determinants)\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.output.find(
+                "\n\nMalformed determinant record in file: rc.dat (RAD2 : read_determinants)\n"),
+            std::string::npos)
             << r.output;
         EXPECT_EQ(names_of(r), (std::vector<std::string>{"rc.dat"}));  // the det file is removed
     }
@@ -282,7 +290,7 @@ TEST(Rad2Dialogue, FailuresAndInterruptsLeaveNoHalfWrittenFiles) {
         TempDir dir;  // Ctrl-C at the solve question of a filter request
         dir.write("rc.mtx", rc_mtx);
         RunResult r = tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "rc\n\nn\nn\ny\n\n",
-                                                         "Solve for a variable or expression");
+                                                        "Solve for a variable or expression");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output.find("End of input"), std::string::npos) << r.output;
         // Hand-off, determinant, data, request and side files are all gone.
@@ -301,15 +309,17 @@ TEST(Rad2Dialogue, AnOutputNameOfAnInputOrAnotherOutputIsAskedAgain) {
     struct Case {
         std::vector<std::string> args;
         std::string answers;
-        std::string refusal;                       // printed once, then the question again
-        std::string question;                      // the question asked again
-        std::vector<std::string> left;             // the files after the run
+        std::string refusal;            // printed once, then the question again
+        std::string question;           // the question asked again
+        std::vector<std::string> left;  // the files after the run
     };
     const std::string det_q = "\nOUTPUT FILENAME [rc.det] : ";
     const std::string fun_q = "\nFILTER FUNCTION FILE NAME [rc.fun] : ";
     // A normal run: after the refused name, the proposal; no numbers, no solve.
-    const std::vector<std::string> normal_left{"hard.cir", "parts.inc", "rc.cir", "rc.dat", "rc.det"};
-    const std::vector<std::string> normal_fun_left{"hard.cir", "parts.inc", "rc.cir", "rc.dat", "rc.det", "rc.fun"};
+    const std::vector<std::string> normal_left{"hard.cir", "parts.inc", "rc.cir", "rc.dat",
+                                               "rc.det"};
+    const std::vector<std::string> normal_fun_left{"hard.cir", "parts.inc", "rc.cir",
+                                                   "rc.dat",   "rc.det",    "rc.fun"};
     const std::vector<std::string> system_left{"rc.dat", "rc.det", "rc.mtx"};
     const std::vector<std::string> system_fun_left{"rc.dat", "rc.det", "rc.fun", "rc.mtx"};
     const std::vector<std::string> data_left{"rc.dat", "rc.det"};
@@ -317,7 +327,11 @@ TEST(Rad2Dialogue, AnOutputNameOfAnInputOrAnotherOutputIsAskedAgain) {
     const Case cases[] = {
         {{}, "rc\nrc.cir\n\nn\nn\nn\nn\n", "rc.cir" + reads, det_q, normal_left},
         {{}, "rc\n./rc.cir\n\nn\nn\nn\nn\n", "./rc.cir" + reads, det_q, normal_left},
-        {{}, "rc\nhard.cir\n\nn\nn\nn\nn\n", "hard.cir" + reads, det_q, normal_left},  // a hard link
+        {{},
+         "rc\nhard.cir\n\nn\nn\nn\nn\n",
+         "hard.cir" + reads,
+         det_q,
+         normal_left},  // a hard link
         {{}, "rc\nparts.inc\n\nn\nn\nn\nn\n", "parts.inc" + reads, det_q, normal_left},
         {{}, "rc\nrc.mtx\n\nn\nn\nn\nn\n", "rc.mtx" + reads, det_q, normal_left},
         {{}, "rc\n\nn\nn\ny\nrc.cir\n\nn\n", "rc.cir" + reads, fun_q, normal_fun_left},
@@ -336,7 +350,9 @@ TEST(Rad2Dialogue, AnOutputNameOfAnInputOrAnotherOutputIsAskedAgain) {
         TempDir dir;
         const std::string mode = c.args.empty() ? "" : c.args[0];
         const std::string input_name = mode.empty() ? "rc.cir" : mode == "-s" ? "rc.mtx" : "rc.dat";
-        const std::string input = mode.empty() ? rc_cir : mode == "-s" ? rc_mtx : "0\n" + rc_dat_head;
+        const std::string input = mode.empty()   ? rc_cir
+                                  : mode == "-s" ? rc_mtx
+                                                 : "0\n" + rc_dat_head;
         dir.write(input_name, input);
         if (mode.empty()) {
             dir.write("parts.inc", "C1 2 0 1N\n");
@@ -348,7 +364,8 @@ TEST(Rad2Dialogue, AnOutputNameOfAnInputOrAnotherOutputIsAskedAgain) {
         EXPECT_EQ(r.status, 0) << r.output;
         const size_t at = r.output.find(c.refusal);
         ASSERT_NE(at, std::string::npos) << r.output;
-        EXPECT_EQ(r.output.substr(at + c.refusal.size(), c.question.size()), c.question) << r.output;
+        EXPECT_EQ(r.output.substr(at + c.refusal.size(), c.question.size()), c.question)
+            << r.output;
         std::vector<std::string> left = names_of(r);
         std::erase(left, "link.mtx");
         EXPECT_EQ(left, c.left) << r.output;
@@ -365,7 +382,8 @@ TEST(Rad2Dialogue, AMatrixFileNamedLikeItsDataFileStopsTheRun) {
     dir.write("rc.dat", rc_mtx);
     RunResult r = tarvel_test::run_tarvel(dir, {"-s"}, "rc.dat\n\nn\nn\nn\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"), std::string::npos)
+    EXPECT_NE(r.output.find("\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(names_of(r), std::vector<std::string>{"rc.dat"});
     EXPECT_EQ(r.files["rc.dat"], rc_mtx);
@@ -379,8 +397,9 @@ TEST(Rad2Dialogue, AnEarlierDeterminantFileSurvivesAnEarlyEnd) {
         dir.write("rc.mtx", rc_mtx);
         dir.write("rc.det", "earlier results\n");
         const std::string marker = "Numerical evaluation of the results";
-        RunResult r = interrupt ? tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "rc\n\nn\n", marker)
-                                : tarvel_test::run_tarvel_close_input(dir, {"-s"}, "rc\n\nn\n", marker);
+        RunResult r = interrupt
+                          ? tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "rc\n\nn\n", marker)
+                          : tarvel_test::run_tarvel_close_input(dir, {"-s"}, "rc\n\nn\n", marker);
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_EQ(r.files["rc.det"], "earlier results\n") << interrupt;
     }
@@ -413,7 +432,8 @@ struct InProcess {
     TempDir dir;
     std::string printed;
     std::string request;  // the request handed on to the follow-on stage, then removed
-    void run(std::vector<std::string> args, const std::string& answers, const std::string& request_name = "") {
+    void run(std::vector<std::string> args, const std::string& answers,
+             const std::string& request_name = "") {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
@@ -481,8 +501,9 @@ TEST(Rad2Handoff, ErrorAnalysisRequestWithValues) {
     EXPECT_EQ(files["ho.tmp"], "2\namp.err\n0\n2\nG1 0.001\nk1 1e-06\n");
     EXPECT_EQ(p.request, "AMP\n\n0.000000\nDenominator:\n2\n+k1*G1\n+G2*G1\n.END\n");
     EXPECT_FALSE(files.count("amp.err"));
-    EXPECT_EQ(files["amp.dat"], "1\nAMP\n\nMATRIX SIZE = 2 x 2\n+1\n0\n\n+G1\n-G1\n\n+k1\n+G2\n\nV1\nV2\n"
-                                "2\nG1 0.001\nk1 1e-06\n-1 12\n+k1*G1+G2*G1\n");
+    EXPECT_EQ(files["amp.dat"],
+              "1\nAMP\n\nMATRIX SIZE = 2 x 2\n+1\n0\n\n+G1\n-G1\n\n+k1\n+G2\n\nV1\nV2\n"
+              "2\nG1 0.001\nk1 1e-06\n-1 12\n+k1*G1+G2*G1\n");
     EXPECT_FALSE(files.count("amp.mtx"));
     EXPECT_FALSE(files.count("amp.det"));
 }

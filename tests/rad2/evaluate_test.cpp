@@ -6,11 +6,11 @@
 #include "support/scripted_console.h"
 
 using tarvel::AlgebraContext;
+using tarvel::Rational;
 using tarvel::rad2::EquationSource;
 using tarvel::rad2::EvalMode;
 using tarvel::rad2::EvalState;
 using tarvel::rad2::evaluate_equation;
-using tarvel::Rational;
 using tarvel::rad2::vdiff_form;
 
 namespace {
@@ -125,7 +125,8 @@ TEST(EvaluateEquation, FailuresAndTheirMessages) {
         {"V1/0", true, "Divided by 0 in [ V1/0 ]"},
         {"V1 / (V2-V2)", true, "Divided by 0 in [ V1/(V2-V2) ]"},
         // Where the cause is plain from the text, the message says it.
-        {"2.5*V1", false, "2.5 is a decimal number: equations take whole numbers and their ratios (5/2)"},
+        {"2.5*V1", false,
+         "2.5 is a decimal number: equations take whole numbers and their ratios (5/2)"},
         {"V1+*V2", false, "V1+*V2: two operators in a row: +*"},
         {"V1*(V2", false, "V1*(V2: a bracket is not closed"},
         {"(/V2)", false, "(/V2): an operator right after a bracket: (/"},
@@ -176,7 +177,8 @@ TEST(EvaluateEquation, NamesThatAreNoUnknownOrSymbolAreRefused) {
     for (EvalMode mode : {EvalMode::validate, EvalMode::compute}) {
         for (const auto& c : cases) {
             FakeSolver solver;
-            solver.source.symbols = {{"GM", "GM"}, {"K1", "k1"}, {"sC1", "sC1"}, {"G1", "G1"}, {"s", "s"}};
+            solver.source.symbols = {
+                {"GM", "GM"}, {"K1", "k1"}, {"sC1", "sC1"}, {"G1", "G1"}, {"s", "s"}};
             EvalState state{ctx, solver.source, {}};
             std::string text = c.text;
             std::optional<Rational> r;
@@ -185,7 +187,8 @@ TEST(EvaluateEquation, NamesThatAreNoUnknownOrSymbolAreRefused) {
                 r = evaluate_equation(text, mode, state);
             }
             EXPECT_EQ(state.message, c.message) << c.text;
-            EXPECT_EQ(state.unknown_name, std::string(c.message).find("is no unknown") != std::string::npos)
+            EXPECT_EQ(state.unknown_name,
+                      std::string(c.message).find("is no unknown") != std::string::npos)
                 << c.text;
             EXPECT_EQ(r.has_value(), *c.message == '\0') << c.text;
             if (r && mode == EvalMode::validate) {
@@ -217,9 +220,9 @@ TEST(VdiffForm, Rewrites) {
         const char* in;
         const char* out;  // nullptr: not a node-voltage difference
     } cases[] = {
-        {"V(2,3)", "V2-V3"}, {"V(4)", "V4"},       {"V(2,3", nullptr}, {"V(2.5)", nullptr},
+        {"V(2,3)", "V2-V3"},   {"V(4)", "V4"},      {"V(2,3", nullptr},  {"V(2.5)", nullptr},
         {"V(1,2,3)", nullptr}, {"V((2))", nullptr}, {"W(2,3)", nullptr}, {"V[2,3]", nullptr},
-        {"V)2(", nullptr},   {"V2,3", "V2-V3"},
+        {"V)2(", nullptr},     {"V2,3", "V2-V3"},
     };
     for (const auto& c : cases) {
         auto r = vdiff_form(c.in);

@@ -41,14 +41,17 @@ TEST(ExpandDet, TwoByTwoProductsInOrderBeforeReduction) {
 TEST(ExpandDet, ZeroRowOrColumnGivesZero) {
     EXPECT_EQ(tarvel::expand_det(plain, {{"+A", "+0"}, {"+C", "+0"}}), "");
     EXPECT_EQ(tarvel::expand_det_reference(plain, {{"+A", "+0"}, {"+C", "+0"}}), "+0");
-    EXPECT_EQ(tarvel::expand_det_reference(plain, {{"+A", "+B", "+E"}, {"+0", "+0", "+0"}, {"+C", "+D", "+F"}}),
+    EXPECT_EQ(tarvel::expand_det_reference(
+                  plain, {{"+A", "+B", "+E"}, {"+0", "+0", "+0"}, {"+C", "+D", "+F"}}),
               "+0");
     // Singular without a zero line: the products cancel in the reduction.
     EXPECT_EQ(tarvel::expand_det_reference(plain, {{"+A", "+B"}, {"+A", "+B"}}), "+0");
 }
 
 TEST(ExpandDet, UpperTriangularIsTheDiagonalProduct) {
-    Matrix y = {{"+A", "+B", "+C", "-E"}, {"+0", "+D", "+F", "+G"}, {"+0", "+0", "+H+J", "+K"},
+    Matrix y = {{"+A", "+B", "+C", "-E"},
+                {"+0", "+D", "+F", "+G"},
+                {"+0", "+0", "+H+J", "+K"},
                 {"+0", "+0", "+0", "-L"}};
     std::string raw = tarvel::expand_det(plain, y);
     EXPECT_EQ(tarvel::count_terms(raw), 2u);  // one transversal, the diagonal
@@ -94,7 +97,8 @@ PlainSum parse_sum(const std::string& e) {
     size_t pos = 0;
     while (pos < e.size()) {
         size_t next = e.find_first_of("+-", pos + 1);
-        std::string term = e.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+        std::string term =
+            e.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
         PlainTerm t;
         t.negative = term[0] == '-';
         std::string body = term.substr(1);
@@ -158,7 +162,8 @@ std::string render(const PlainSum& s) {
 }
 
 TEST(ExpandDet, MatchesPlainCofactorExpansionOnRandomSparseMatrices) {
-    const std::vector<std::string> symbols = {"G1", "G2", "GM", "sC1", "sC2", "GPI", "kX1", "kX2", "1"};
+    const std::vector<std::string> symbols = {"G1",  "G2",  "GM",  "sC1", "sC2",
+                                              "GPI", "kX1", "kX2", "1"};
     std::mt19937 gen(20261216);
     for (int trial = 0; trial < 300; ++trial) {
         const size_t n = 1 + trial % 6;

@@ -74,12 +74,15 @@ std::string canonical(const std::map<std::string, long>& sum) {
     std::string out;
     for (auto it = sum.rbegin(); it != sum.rend(); ++it) {
         if (it->first == "0") continue;
-        for (long c = std::labs(it->second); c > 0; --c) out += (it->second < 0 ? "-" : "+") + it->first;
+        for (long c = std::labs(it->second); c > 0; --c)
+            out += (it->second < 0 ? "-" : "+") + it->first;
     }
     return out.empty() ? "+0" : out;
 }
 
-std::size_t count_of(const std::string& e, char ch) { return static_cast<std::size_t>(std::count(e.begin(), e.end(), ch)); }
+std::size_t count_of(const std::string& e, char ch) {
+    return static_cast<std::size_t>(std::count(e.begin(), e.end(), ch));
+}
 
 // Leibniz: sum over permutations of signed products; under error analysis
 // a product keeps at most one k-bearing term and a permutation meets at most
@@ -109,7 +112,8 @@ std::string plain_det(const SymMatrix& y, bool error_analysis) {
             sum[body_of(f)] += e[i] == '-' ? -1 : 1;
             i = j;
         }
-        for (auto it = sum.begin(); it != sum.end();) it = it->second == 0 ? sum.erase(it) : std::next(it);
+        for (auto it = sum.begin(); it != sum.end();)
+            it = it->second == 0 ? sum.erase(it) : std::next(it);
         return canonical(sum);
     }
     // depth first over the columns, rows taken in increasing order
@@ -152,12 +156,14 @@ std::string plain_det(const SymMatrix& y, bool error_analysis) {
         for (const auto& p : product) sum[body_of(p.factors)] += p.sign;
     };
     visit(0);
-    for (auto it = sum.begin(); it != sum.end();) it = it->second == 0 ? sum.erase(it) : std::next(it);
+    for (auto it = sum.begin(); it != sum.end();)
+        it = it->second == 0 ? sum.erase(it) : std::next(it);
     return canonical(sum);
 }
 
 std::string reference(const SymMatrix& y, bool error_analysis) {
-    return tarvel::expand_det_reference(tarvel::AlgebraContext{tarvel::Stage::rad2, error_analysis}, y);
+    return tarvel::expand_det_reference(tarvel::AlgebraContext{tarvel::Stage::rad2, error_analysis},
+                                        y);
 }
 
 SymMatrix with_column(SymMatrix y, std::size_t k, const std::vector<std::string>& source) {
@@ -184,21 +190,35 @@ TEST(FastDet, HandWorkedSmallCases) {
         {"rc lowpass numerator of V2", {{"-G1", "+0"}, {"+1", "+1"}}, false, "-G1"},
         {"zero column", {{"+G1", "+0"}, {"+G2", "+0"}}, false, "+0"},
         {"zero row", {{"+G1", "+G2"}, {"+0", "-0"}}, false, "+0"},
-        {"upper triangular", {{"+A", "+B", "+C"}, {"+0", "+D", "+E"}, {"+0", "+0", "+F"}}, false, "+F*D*A"},
+        {"upper triangular",
+         {{"+A", "+B", "+C"}, {"+0", "+D", "+E"}, {"+0", "+0", "+F"}},
+         false,
+         "+F*D*A"},
         // (G1+G2)(G1+G2) - G2*G2 = G1*G1 + 2 G1*G2
-        {"cancellation and multiplicity", {{"+G1+G2", "-G2"}, {"-G2", "+G1+G2"}}, false, "+G2*G1+G2*G1+G1*G1"},
+        {"cancellation and multiplicity",
+         {{"+G1+G2", "-G2"}, {"-G2", "+G1+G2"}},
+         false,
+         "+G2*G1+G2*G1+G1*G1"},
         {"two k entries meet", {{"+kX1", "+G1"}, {"+G2", "+kX2"}}, true, "-G2*G1"},
-        {"two k entries meet without truncation", {{"+kX1", "+G1"}, {"+G2", "+kX2"}}, false, "+kX2*kX1-G2*G1"},
+        {"two k entries meet without truncation",
+         {{"+kX1", "+G1"}, {"+G2", "+kX2"}},
+         false,
+         "+kX2*kX1-G2*G1"},
         // (1 + kA)(1 + kB): the kA*kB term is of second order
         {"first order in k", {{"+1+kA", "+0"}, {"+0", "+1+kB"}}, true, "+kB+kA+1"},
         // k count equals term count but G carries none: the transversal rule
         // drops the whole diagonal, not only its k products
         {"all-k entry by count", {{"+kA*kB+G", "+1"}, {"+1", "+kC"}}, true, "-1"},
-        {"all-k entry by count, no truncation", {{"+kA*kB+G", "+1"}, {"+1", "+kC"}}, false,
+        {"all-k entry by count, no truncation",
+         {{"+kA*kB+G", "+1"}, {"+1", "+kC"}},
+         false,
          "+kC*kB*kA+kC*G-1"},
         // a zero term inside an unreduced source entry: G*0 stays, a lone 0 goes
         // a term of nine factors, and one longer than a few machine words
-        {"long terms", {{"+A*B*C*D*E*F*G*H*I+J", "+K"}, {"+L", "+M"}}, false, "+M*J+M*I*H*G*F*E*D*C*B*A-L*K"},
+        {"long terms",
+         {{"+A*B*C*D*E*F*G*H*I+J", "+K"}, {"+L", "+M"}},
+         false,
+         "+M*J+M*I*H*G*F*E*D*C*B*A-L*K"},
         {"zero terms of a source entry", {{"+1+0", "+0"}, {"+0", "+G+1"}}, false, "+G*0+G+1"},
     };
     for (const auto& c : cases) {
@@ -219,7 +239,8 @@ TEST(FastDet, CanonicalOrderWithAwkwardNames) {
     const SymMatrix w = {{"+X+X!", "+0"}, {"+0", "+1"}};
     EXPECT_EQ(tarvel::fast_determinant(w, false), "+X!+X");
     // names with bytes below and above "*" mixed with plain ones
-    const std::vector<std::string> names = {"X", "X!", "X#Y", "X)", "X+", "XA", "Y", "1", "A", "X(", "W&"};
+    const std::vector<std::string> names = {"X", "X!", "X#Y", "X)", "X+", "XA",
+                                            "Y", "1",  "A",   "X(", "W&"};
     std::mt19937 rng(7);
     for (int round = 0; round < 40; ++round) {
         const std::size_t n = 2 + round % 3;
@@ -264,7 +285,8 @@ TEST(FastDet, BodiesStartingWithOneFollowTheReference) {
         EXPECT_EQ(tarvel::fast_determinant(c.y, false), c.expected) << c.what;
     }
     // random matrices of symbols, "1" and such bodies, with and without k
-    const std::vector<std::string> names = {"G1", "A", "1", "10", "12", "1*G1", "kA", "B*kC", "1*kB"};
+    const std::vector<std::string> names = {"G1",   "A",  "1",    "10",  "12",
+                                            "1*G1", "kA", "B*kC", "1*kB"};
     std::mt19937 rng(11);
     for (int round = 0; round < 150; ++round) {
         const std::size_t n = 2 + round % 4;
@@ -274,7 +296,8 @@ TEST(FastDet, BodiesStartingWithOneFollowTheReference) {
             for (std::size_t c = 0; c < n; ++c) {
                 if (rng() % 3 == 0 && r != c) continue;
                 std::string e;
-                for (unsigned t = 0; t < 1 + rng() % 3; ++t) e += (rng() % 2 ? "+" : "-") + names[rng() % names.size()];
+                for (unsigned t = 0; t < 1 + rng() % 3; ++t)
+                    e += (rng() % 2 ? "+" : "-") + names[rng() % names.size()];
                 m[r][c] = e;
             }
         EXPECT_EQ(tarvel::fast_determinant(m, ea), reference(m, ea)) << "round " << round;
@@ -287,7 +310,8 @@ struct RandomMatrices {
     explicit RandomMatrices(unsigned seed) : rng(seed) {}
 
     std::string term(bool with_k) {
-        static const std::vector<std::string> plain = {"G1", "G2", "sC1", "sC2", "GM", "GPI", "1", "sCMU*GPI", "G1*G2", "S"};
+        static const std::vector<std::string> plain = {"G1",  "G2", "sC1",      "sC2",   "GM",
+                                                       "GPI", "1",  "sCMU*GPI", "G1*G2", "S"};
         static const std::vector<std::string> ks = {"k1", "k2", "kX", "k1*G1", "sC1*k2"};
         std::string s = rng() % 2 ? "+" : "-";
         if (with_k && rng() % 3 == 0) return s + ks[rng() % ks.size()];
@@ -301,7 +325,7 @@ struct RandomMatrices {
         for (unsigned i = 0; i < count; ++i) {
             std::string t = term(with_k);
             e += t;
-            if (rng() % 4 == 0) e += t;  // repeated term
+            if (rng() % 4 == 0) e += t;                                        // repeated term
             if (rng() % 5 == 0) e += (t[0] == '+' ? "-" : "+") + t.substr(1);  // cancelling partner
         }
         return e;
@@ -318,7 +342,9 @@ struct RandomMatrices {
             if (c == n) continue;
             for (std::size_t r = 0; r < n; ++r)
                 if (!(mask >> r & 1) && !zero_text(y[r][c]))
-                    f[mask | (std::size_t(1) << r)] += f[mask] * static_cast<double>(count_of(y[r][c], '+') + count_of(y[r][c], '-'));
+                    f[mask | (std::size_t(1) << r)] +=
+                        f[mask] *
+                        static_cast<double>(count_of(y[r][c], '+') + count_of(y[r][c], '-'));
         }
         return f.back();
     }
@@ -353,7 +379,8 @@ TEST(FastDet, RandomMatricesMatchThePlainExpansion) {
             for (bool ea : {false, true}) {
                 const SymMatrix y = gen.matrix(n, true);
                 const std::string expected = plain_det(y, ea);
-                ASSERT_EQ(tarvel::fast_determinant(y, ea), expected) << "n=" << n << " round " << round << " ea " << ea;
+                ASSERT_EQ(tarvel::fast_determinant(y, ea), expected)
+                    << "n=" << n << " round " << round << " ea " << ea;
                 ++checked;
                 // the other paths: 128-bit coefficients, terms as id lists
                 tarvel::FastDetOptions other;
@@ -393,7 +420,8 @@ TEST(FastDet, TermsSpanningSeveralWords) {
         lists.packed_terms = false;
         const std::string expected = plain_det(y, false);
         EXPECT_EQ(tarvel::fast_determinant(y, false), expected) << "round " << round;
-        EXPECT_EQ(tarvel::fast_determinant(y, false, lists, nullptr), expected) << "round " << round;
+        EXPECT_EQ(tarvel::fast_determinant(y, false, lists, nullptr), expected)
+            << "round " << round;
     }
 }
 
@@ -467,7 +495,11 @@ TEST(FastDet, CountingMatchesTheWrittenResult) {
                 count.count_only = true;
                 EXPECT_EQ(tarvel::fast_determinant(y, ea, count, &counted), "");
                 EXPECT_EQ(counted.characters, d.size()) << d;
-                EXPECT_EQ(counted.terms, d == "+0" ? 0u : static_cast<std::size_t>(std::count_if(d.begin(), d.end(), [](char c) { return c == '+' || c == '-'; })));
+                EXPECT_EQ(counted.terms, d == "+0" ? 0u
+                                                   : static_cast<std::size_t>(std::count_if(
+                                                         d.begin(), d.end(), [](char c) {
+                                                             return c == '+' || c == '-';
+                                                         })));
                 EXPECT_EQ(counted.bodies, full.bodies);
             }
 }
@@ -538,14 +570,19 @@ using tarvel_test::LoadedCircuit;
 
 TEST(FastDet, ExampleCircuitsMatchTheReference) {
     const std::vector<std::pair<std::string, std::string>> circuits = {
-        {"rc ladder", "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 1K\nC2 3 0 1N\nR3 3 4 1K\nC3 4 0 1N\n.END\n"},
+        {"rc ladder",
+         "LADDER\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 1K\nC2 3 0 1N\nR3 3 4 1K\nC3 4 0 "
+         "1N\n.END\n"},
         {"sallen-key with finite gbp",
          "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXNOA1 3 4 4\n"
          "R3 4 5 10K\nR4 5 6 10K\nC3 5 7 1N\nC4 6 0 1N\nXNOA2 6 7 7\n.END\n"},
-        {"sallen-key ideal", "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXOA1 3 4 4\n.END\n"},
-        {"bipolar pair", "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
-                         "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
-        {"mos stage", "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
+        {"sallen-key ideal",
+         "SK\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\nC1 2 4 1N\nC2 3 0 1N\nXOA1 3 4 4\n.END\n"},
+        {"bipolar pair",
+         "PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\nRC1 4 0 10K\n"
+         "RC2 6 0 10K\nRE 5 0 20K\n.END\n"},
+        {"mos stage",
+         "CS\nV1 1 0 AC 1\nRG 1 2 1K\nMH1 3 2 4 0\nRD 3 0 10K\nRS 4 0 1K\nCL 3 0 1P\n.END\n"},
         {"inverting amplifier with a controlled source",
          "INV\nV1 1 0 AC 1\nR1 1 2 1K\nR2 2 3 10K\nXNOA1 0 2 3\nG1 4 0 3 0\nRL 4 0 1K\n.END\n"},
     };
@@ -553,10 +590,12 @@ TEST(FastDet, ExampleCircuitsMatchTheReference) {
         const LoadedCircuit c = load_circuit(netlist);
         const std::size_t n = c.y.size();
         ASSERT_GT(n, 1u) << what;
-        EXPECT_EQ(tarvel::fast_determinant(c.y, c.error_analysis), reference(c.y, c.error_analysis)) << what;
+        EXPECT_EQ(tarvel::fast_determinant(c.y, c.error_analysis), reference(c.y, c.error_analysis))
+            << what;
         for (std::size_t k = 0; k < n; ++k) {
             const SymMatrix yk = with_column(c.y, k, c.source);
-            EXPECT_EQ(tarvel::fast_determinant(yk, c.error_analysis), reference(yk, c.error_analysis))
+            EXPECT_EQ(tarvel::fast_determinant(yk, c.error_analysis),
+                      reference(yk, c.error_analysis))
                 << what << ", numerator " << k;
         }
     }

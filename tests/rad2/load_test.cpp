@@ -48,18 +48,19 @@ std::string fatal_of(const std::string& text) {
 
 // The RC low pass of the matrix-file example: -G1 V1 + (G1 + sC1) V2 = 0, V1 = 1.
 const std::string rc_lowpass =
-    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1 \nV2 \n2\nG1 0.001\nsC1 1e-09\n";
+    "RC LOWPASS\n\nMATRIX SIZE = 2 x 2\n\n0\n+1\n\n-G1\n+1\n\n+G1+sC1\n0\n\nV1 \nV2 \n2\nG1 "
+    "0.001\nsC1 1e-09\n";
 
 TEST(NormalizeEntry, CaseAndSignRules) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"sC1", "+sC1"},          // a source token without sign gets one
-        {"+gm", "+GM"},           // lower case other than s and k is raised
-        {"+Rs", "+RS"},           // an s not right after a sign is a letter
-        {"+kX1", "+kX1"},         // k marks 1/GBP and stays
-        {"-sc1", "-sC1"},         // the frequency s right after a minus
+        {"sC1", "+sC1"},             // a source token without sign gets one
+        {"+gm", "+GM"},              // lower case other than s and k is raised
+        {"+Rs", "+RS"},              // an s not right after a sign is a letter
+        {"+kX1", "+kX1"},            // k marks 1/GBP and stays
+        {"-sc1", "-sC1"},            // the frequency s right after a minus
         {"+sC1*sCPI", "+sC1*SCPI"},  // after '*' it is not the frequency
-        {"+G1-sc2", "+G1-sC2"},   // every term's own sign counts
-        {" + G 1", "+G1"},        // blanks are removed first
+        {"+G1-sc2", "+G1-sC2"},      // every term's own sign counts
+        {" + G 1", "+G1"},           // blanks are removed first
         {"0", "+0"},
         {"V1", "+V1"},
         {"", "+"},
@@ -124,7 +125,7 @@ TEST(Getdata, SizeLines) {
         {"T\nMATRIX SIZE = 3 x 3\n", 3},
         {"T\nMATRIX SIZE = 12 x 12\n", 12},
         {"T\nMATRIX SIZE = 123 x 123\n", 123},  // all three digits count
-        {"T\n\n   \n--==--\nsize 4\n", 4},     // lines without letters or digits are skipped
+        {"T\n\n   \n--==--\nsize 4\n", 4},      // lines without letters or digits are skipped
         {"T\nN=1\n", 1},
     };
     for (const auto& c : cases) {
@@ -148,9 +149,10 @@ TEST(Getdata, CommentLines) {
          "+1\n+G1\nV1\n");
     EXPECT_EQ(l.r.comment, "*Ignore nodes 6 and higher if present.\n");
     EXPECT_EQ(l.r.title, "TITLE\n");
-    EXPECT_EQ(l.data(),
-              "0\n*Ignore nodes 6 and higher if present.\n*second star line\nTITLE\nMATRIX SIZE = 1 x 1\n"
-              "+1\n\n+G1\n\nV1\n0\n");
+    EXPECT_EQ(
+        l.data(),
+        "0\n*Ignore nodes 6 and higher if present.\n*second star line\nTITLE\nMATRIX SIZE = 1 x 1\n"
+        "+1\n\n+G1\n\nV1\n0\n");
 }
 
 TEST(Getdata, EntryTokens) {
@@ -225,7 +227,7 @@ TEST(Getdata, MalformedFilesFailClearly) {
         {"T\n\n\n", "\n\nMatrix size not specified in input file. (RAD2 : getdata)\n"},
         {"", end},
         {"*only comments\n", end},
-        {"T\nMATRIX SIZE = 2 x 2\n+1\n+1\n+G1\n", end},          // matrix cut short
+        {"T\nMATRIX SIZE = 2 x 2\n+1\n+1\n+G1\n", end},                 // matrix cut short
         {"T\nMATRIX SIZE = 2 x 2\n+1\n+1\n+G1\n0\n0\n+G2\nV1\n", end},  // names cut short
         {"T\nMATRIX SIZE = 99999999999 x 1\n+1\n", end},          // a size the file cannot hold
         {"T\nMATRIX SIZE = 1 x 1\n+1\n+G1\nV1\n2\nG1 1\n", end},  // fewer values than counted
@@ -233,7 +235,8 @@ TEST(Getdata, MalformedFilesFailClearly) {
          "\n\nInvalid number of values in file: m.mtx (RAD2 : getdata)\n"},
         {"T\nMATRIX SIZE = 1 x 1\n+1\n+G1\nV1\n-1\n",
          "\n\nInvalid number of values in file: m.mtx (RAD2 : getdata)\n"},
-        {"T\nMATRIX SIZE = 0 x 0\n", "\n\nMatrix size is zero in input file: m.mtx (RAD2 : getdata)\n"},
+        {"T\nMATRIX SIZE = 0 x 0\n",
+         "\n\nMatrix size is zero in input file: m.mtx (RAD2 : getdata)\n"},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(fatal_of(text), want) << text;
 }

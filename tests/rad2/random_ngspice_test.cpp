@@ -111,7 +111,7 @@ Value capacitance(Rng& r) {
 Value inductance(Rng& r) {
     static const std::vector<double> m = {1, 2.2, 4.7, 10, 47, 100};
     if (r.chance(10)) return {2.54e-5 * 400, "400mil"};  // 10.16 mH
-    return spell(r, r.pick(m), -1);  // mH
+    return spell(r, r.pick(m), -1);                      // mH
 }
 
 Value plain(Rng& r, const std::vector<double>& from) {
@@ -140,8 +140,8 @@ struct Asked {
 };
 
 struct Netlists {
-    std::string program;  // element lines for the program
-    std::string spice;    // the same circuit for ngspice
+    std::string program;                 // element lines for the program
+    std::string spice;                   // the same circuit for ngspice
     std::map<std::string, Asked> asked;  // by the name in term form
     bool nonideal = false;
     std::set<std::string> kinds;  // the element kinds written
@@ -162,7 +162,7 @@ struct Builder {
     std::vector<int> valued_resistors;  // ids of resistors with a value and their conductance
     std::map<int, double> conductance;
     std::map<int, double> capacitance_of;
-    std::vector<int> vscs;  // VSC ids already written
+    std::vector<int> vscs;    // VSC ids already written
     bool share_next = false;  // the next F or H senses a VSC already written
 
     // Picks the device model; it steps with the seed so that every model
@@ -251,8 +251,8 @@ struct Builder {
                 prog(std::string(negative ? "-" : "") + "R" + n(i) + " " + n(a) + " " + n(b));
                 ask("G" + n(i), v, true);
             } else {
-                prog(std::string(negative ? "-" : "") + (r.chance(30) ? "r" : "R") + n(i) + " " + n(a) + " " +
-                     n(b) + " " + v.text);
+                prog(std::string(negative ? "-" : "") + (r.chance(30) ? "r" : "R") + n(i) + " " +
+                     n(a) + " " + n(b) + " " + v.text);
                 valued_resistors.push_back(i);
                 conductance[i] = 1.0 / v.v;
             }
@@ -264,7 +264,8 @@ struct Builder {
                 prog(sign + "C" + n(i) + " " + n(a) + " " + n(b));
                 ask("sC" + n(i), v, false);
             } else {
-                prog(sign + (r.chance(30) ? "c" : "C") + n(i) + " " + n(a) + " " + n(b) + " " + v.text);
+                prog(sign + (r.chance(30) ? "c" : "C") + n(i) + " " + n(a) + " " + n(b) + " " +
+                     v.text);
             }
             if (sign.empty()) capacitance_of[i] = v.v;
             spice("C" + n(i) + " " + n(a) + " " + n(b) + " " + num(sign.empty() ? v.v : -v.v));
@@ -357,9 +358,11 @@ struct Builder {
                     prog("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm));
                     ask("a" + s, g, false);
                 } else {
-                    prog("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + g.text);
+                    prog("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " +
+                         g.text);
                 }
-                spice("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + num(g.v));
+                spice("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " +
+                      num(g.v));
                 break;
             }
             case 1: {  // EK, inverse-gain form
@@ -370,9 +373,11 @@ struct Builder {
                     prog("EK" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm));
                     ask("K" + s, k, false);
                 } else {
-                    prog("EK" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + k.text);
+                    prog("EK" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " +
+                         k.text);
                 }
-                spice("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + num(1.0 / k.v));
+                spice("E" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " +
+                      num(1.0 / k.v));
                 break;
             }
             case 2: {  // G
@@ -383,7 +388,8 @@ struct Builder {
                     prog("G" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm));
                     ask("gm" + s, g, false);
                 } else {
-                    prog("G" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " + g.text);
+                    prog("G" + s + " " + n(p) + " " + n(m) + " " + n(cp) + " " + n(cm) + " " +
+                         g.text);
                 }
                 vccs(cp, cm, p, m, s, g);
                 break;
@@ -443,7 +449,8 @@ struct Builder {
                 int p = node(), q = live_node(), o = live_node();
                 while (q == p) q = live_node();
                 while (o == p || o == q) o = live_node();
-                Value a = plain(r, {1000, 2000, 5000, 10000, 500, 200});  // (larger gains cost ngspice digits)
+                Value a = plain(
+                    r, {1000, 2000, 5000, 10000, 500, 200});  // (larger gains cost ngspice digits)
                 prog("XNOA" + s + " " + n(p) + " " + n(q) + " " + n(o));
                 ask("k" + s, a, true);
                 spice("E" + s + " " + n(o) + " 0 " + n(p) + " " + n(q) + " " + num(a.v));
@@ -467,7 +474,8 @@ struct Builder {
                 prog("XFMR" + s + " " + n(a) + " " + n(b) + " " + n(c) + " " + n(d));
                 ask("N" + s, ratio, false);
                 int x = aux();
-                spice("ETR" + s + " " + n(c) + " " + n(x) + " " + n(a) + " " + n(b) + " " + num(ratio.v));
+                spice("ETR" + s + " " + n(c) + " " + n(x) + " " + n(a) + " " + n(b) + " " +
+                      num(ratio.v));
                 spice("VTR" + s + " " + n(x) + " " + n(d) + " 0");
                 spice("FTR" + s + " " + n(b) + " " + n(a) + " VTR" + s + " " + num(ratio.v));
                 break;
@@ -535,7 +543,8 @@ struct Builder {
                 int model = static_cast<int>((variant + r.below(2)) % 3);
                 const char* name[] = {"M", "ML", "MH"};
                 std::string sfx = model == 0 && r.chance(40) ? "N" + s : s;
-                prog(std::string(name[model]) + sfx + " " + n(d) + " " + n(g) + " " + n(so) + " " + n(u));
+                prog(std::string(name[model]) + sfx + " " + n(d) + " " + n(g) + " " + n(so) + " " +
+                     n(u));
                 if (u != so) out.kinds.insert(std::string(name[model]) + " bulk");
                 Value gm = transconductance(r);
                 ask("GM" + sfx, gm, false);
@@ -627,7 +636,8 @@ Circuit generate(uint32_t seed) {
     // A random tree of passive elements keeps every node connected to ground.
     static const std::vector<int> strides = {1, 1, 1, 2, 3, 7};
     b.stride = r.pick(strides);
-    for (int i = 1; i <= nodes; ++i) b.passive(b.label(i), b.label(static_cast<int>(r.below(static_cast<size_t>(i)))));
+    for (int i = 1; i <= nodes; ++i)
+        b.passive(b.label(i), b.label(static_cast<int>(r.below(static_cast<size_t>(i)))));
     // A few more passives between random nodes, then the active elements.
     for (size_t i = r.below(3); i > 0; --i) {
         auto [a, bb] = b.pair();
@@ -635,7 +645,8 @@ Circuit generate(uint32_t seed) {
     }
     // The kinds cycle with the seed so that every kind is met often.
     int actives = 1 + static_cast<int>(r.below(3));
-    for (int i = 0; i < actives; ++i) b.active(static_cast<int>((seed * 3 + i * 5 + r.below(2)) % kKinds));
+    for (int i = 0; i < actives; ++i)
+        b.active(static_cast<int>((seed * 3 + i * 5 + r.below(2)) % kKinds));
     b.source();
     if (r.chance(15)) b.source();
     if (r.chance(20)) {  // elements without small-signal part
@@ -784,7 +795,8 @@ std::vector<Equation> choose_equations(Rng& r, const std::vector<int>& nodes) {
                            [=](const auto& v) { return v[c]; }});
             break;
         case 1:
-            eqs.push_back({"2*V" + sb + "+V" + sc, [=](const auto& v) { return 2.0 * v[b] + v[c]; }, one});
+            eqs.push_back(
+                {"2*V" + sb + "+V" + sc, [=](const auto& v) { return 2.0 * v[b] + v[c]; }, one});
             break;
         default:
             eqs.push_back({"V(" + sb + "," + sa + ")/[V" + sc + "]",
@@ -796,22 +808,25 @@ std::vector<Equation> choose_equations(Rng& r, const std::vector<int>& nodes) {
 
 // ngspice's node voltages at five frequencies; nothing when it finds the
 // circuit singular or writes no data.
-std::vector<Row> spice_voltages(const TempDir& dir, const std::string& title, const std::string& elements,
-                                const Netlists& nets, double f0) {
+std::vector<Row> spice_voltages(const TempDir& dir, const std::string& title,
+                                const std::string& elements, const Netlists& nets, double f0) {
     const std::vector<int>& merged = nets.merged;
     std::vector<int> probed;  // the nodes that stand for others, ground left out
     for (int u : nets.used) {
         int m = merged[static_cast<size_t>(u)];
-        if (m != 0 && std::find(probed.begin(), probed.end(), m) == probed.end()) probed.push_back(m);
+        if (m != 0 && std::find(probed.begin(), probed.end(), m) == probed.end())
+            probed.push_back(m);
     }
     std::string probes;
     for (int i : probed) probes += " v(" + std::to_string(i) + ")";
-    dir.write("ng.cir", title + elements + ".options noopac\n.control\nset numdgt=15\nac dec 1 " + num(f0) + " " +
-                            num(f0 * 1e4) + "\nwrdata out.txt" + probes + "\n.endc\n.end\n");
+    dir.write("ng.cir", title + elements + ".options noopac\n.control\nset numdgt=15\nac dec 1 " +
+                            num(f0) + " " + num(f0 * 1e4) + "\nwrdata out.txt" + probes +
+                            "\n.endc\n.end\n");
     std::remove((dir.path + "/out.txt").c_str());
     std::string why;
     if (!run_ngspice(dir, why)) throw std::runtime_error(why);
-    if (dir.read("ng.log").find("ingular") != std::string::npos || !dir.files().count("out.txt")) return {};
+    if (dir.read("ng.log").find("ingular") != std::string::npos || !dir.files().count("out.txt"))
+        return {};
     auto rows = read_ngspice_table(dir.read("out.txt"), probed.size());
     for (auto& row : rows) {
         for (const auto& v : row.values)
@@ -843,7 +858,8 @@ bool spice_garbage(const TempDir& dir, const std::string& title, const Netlists&
         if (other.size() != rows.size()) return true;
         for (size_t i = 0; i < rows.size(); ++i)
             for (size_t k = 0; k < rows[i].values.size(); ++k)
-                if (std::abs(rows[i].values[k] - other[i].values[k]) > 1e-3 * std::abs(rows[i].values[k]) + 1e-9)
+                if (std::abs(rows[i].values[k] - other[i].values[k]) >
+                    1e-3 * std::abs(rows[i].values[k]) + 1e-9)
                     return true;
     }
     return false;
@@ -857,7 +873,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     const uint32_t circuits = 250;
     for (uint32_t seed = 1; seed <= circuits; ++seed) {
         Circuit c = generate(seed);
-        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.nets.program + "ngspice:\n" + c.nets.spice);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.nets.program + "ngspice:\n" +
+                     c.nets.spice);
         ++tally.circuits;
         TempDir dir;
         const std::string title = "RANDOM " + std::to_string(seed) + "\n";
@@ -914,12 +931,11 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
         }
 
         if (kirchhoff) {
-            if (spice_singular)
-                ++tally.singular;
-            else
-                ++tally.program_singular;
+            if (spice_singular) ++tally.singular;
+            else ++tally.program_singular;
             EXPECT_TRUE(spice_singular || spice_garbage(dir, title, c.nets, c.f0, rows))
-                << "only the program finds the circuit singular\n" << first.output;
+                << "only the program finds the circuit singular\n"
+                << first.output;
             continue;
         }
 
@@ -930,7 +946,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
         for (const auto& [name, word] : data.values) {
             if (word != "NV") continue;
             auto it = c.nets.asked.find(term_name(name));
-            ASSERT_NE(it, c.nets.asked.end()) << "unexpected symbol without value: " << name << "\n" << dat;
+            ASSERT_NE(it, c.nets.asked.end()) << "unexpected symbol without value: " << name << "\n"
+                                              << dat;
             input += it->second.answer + "\n";
             values[term_name(name)] = it->second.value;
         }
@@ -1003,7 +1020,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
 
         for (size_t e = 0; e < equations.size(); ++e) {
             const std::string& eq = equations[e].text;
-            ASSERT_NE(second.output.find("Processing: " + eq + "..."), std::string::npos) << second.output;
+            ASSERT_NE(second.output.find("Processing: " + eq + "..."), std::string::npos)
+                << second.output;
             std::vector<Term> num_terms, den_terms;
             bool zero_num = false;
             if (det.find("Numerator of: " + eq + "\n") != std::string::npos) {
@@ -1019,24 +1037,29 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                 for (const auto& row : rows) {
                     double scale = 1;
                     for (const auto& v : row.values) scale = std::max(scale, std::abs(v));
-                    EXPECT_LE(std::abs(equations[e].divisor(row.values)), 1e-10 * scale) << eq << "\n" << det;
+                    EXPECT_LE(std::abs(equations[e].divisor(row.values)), 1e-10 * scale)
+                        << eq << "\n"
+                        << det;
                 }
                 continue;
             }
             ASSERT_NO_THROW(den_terms = listed_terms(det, "Denominator of: " + eq + "\n")) << det;
-            if (std::all_of(num_terms.begin(), num_terms.end(), [](const Term& t) { return t.body == "0"; }))
+            if (std::all_of(num_terms.begin(), num_terms.end(),
+                            [](const Term& t) { return t.body == "0"; }))
                 zero_num = true;
             // The program's numeric sections hold the same coefficients, to
             // the six digits of "%6g"; a result with gain-bandwidth symbols
             // k has none.
-            for (const auto& [heading, terms] : {std::pair{"Numerator of: " + eq + "\n", num_terms},
-                                                 std::pair{"Denominator of: " + eq + "\n", den_terms}}) {
+            for (const auto& [heading, terms] :
+                 {std::pair{"Numerator of: " + eq + "\n", num_terms},
+                  std::pair{"Denominator of: " + eq + "\n", den_terms}}) {
                 const auto printed = numeric_section(det, heading);
                 bool has_k = std::any_of(terms.begin(), terms.end(), [](const Term& t) {
                     return t.body.find('k') != std::string::npos;
                 });
                 const auto mine = coefficients(terms, values);
-                bool trivial = terms.size() == 1 && terms[0].count == 1 && (terms[0].body == "0" || terms[0].body == "1");
+                bool trivial = terms.size() == 1 && terms[0].count == 1 &&
+                               (terms[0].body == "0" || terms[0].body == "1");
                 if (has_k || trivial) {
                     EXPECT_TRUE(printed.empty()) << heading << det;
                     continue;
@@ -1048,8 +1071,10 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                         ADD_FAILURE() << heading << "no coefficient of s**" << p;
                         continue;
                     }
-                    EXPECT_LE(std::abs(it->second - sum.first), 5e-6 * std::abs(sum.first) + 1e-12 * sum.second)
-                        << heading << "s**" << p << ": printed " << it->second << ", terms " << sum.first;
+                    EXPECT_LE(std::abs(it->second - sum.first),
+                              5e-6 * std::abs(sum.first) + 1e-12 * sum.second)
+                        << heading << "s**" << p << ": printed " << it->second << ", terms "
+                        << sum.first;
                 }
             }
             for (const auto& row : rows) {
@@ -1069,7 +1094,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                 // Rounding of the program's sums of many terms: its scale is
                 // the sum of the magnitudes, against which a result that
                 // cancels almost to zero is measured.
-                const double slack = 1e-12 * (nmag / std::abs(dv) + std::abs(h) * dmag / std::abs(dv));
+                const double slack =
+                    1e-12 * (nmag / std::abs(dv) + std::abs(h) * dmag / std::abs(dv));
                 // ngspice solves with rounding errors of up to about 1e-12 of
                 // the largest node voltage in ill-conditioned circuits (high
                 // gains, inductors at low frequency): in each such case met
@@ -1079,7 +1105,8 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
                 // zero by the circuit's structure keeps them.
                 double scale = 1;  // the sources are unit sources
                 for (const auto& v : row.values) scale = std::max(scale, std::abs(v));
-                const double spice_slack = (zero_num ? 1e-9 : 1e-12) * scale * (1 + std::abs(want)) /
+                const double spice_slack = (zero_num ? 1e-9 : 1e-12) * scale *
+                                           (1 + std::abs(want)) /
                                            std::abs(equations[e].divisor(row.values));
                 EXPECT_LE(std::abs(h - want), 1e-6 * std::abs(want) + slack + spice_slack)
                     << eq << " at " << row.f << " Hz: program " << h << ", ngspice " << want;
@@ -1089,18 +1116,25 @@ TEST(RandomNgspiceCrossCheck, RandomCircuitsAgreeWithAcAnalysis) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("random circuits: %d, compared %d at %d points; skipped: singular %d, singular by the program "
-                "with garbage from ngspice %d, singular at the chosen values %d, a nullator across a short %d, "
-                "singular by the program around an ideal nullor that fixes nothing %d; equations divided by 0: "
-                "%d; %.1f s\nelement kinds compared:",
-                tally.circuits, tally.compared, tally.points, tally.singular, tally.program_singular,
-                tally.at_values, tally.not_for_spice, tally.idle_nullor, tally.equations_skipped, seconds);
+    std::printf(
+        "random circuits: %d, compared %d at %d points; skipped: singular %d, singular by the "
+        "program "
+        "with garbage from ngspice %d, singular at the chosen values %d, a nullator across a short "
+        "%d, "
+        "singular by the program around an ideal nullor that fixes nothing %d; equations divided "
+        "by 0: "
+        "%d; %.1f s\nelement kinds compared:",
+        tally.circuits, tally.compared, tally.points, tally.singular, tally.program_singular,
+        tally.at_values, tally.not_for_spice, tally.idle_nullor, tally.equations_skipped, seconds);
     for (const auto& [k, count] : tally.kinds) std::printf(" %s %d", k.c_str(), count);
     std::printf("\n");
     // Most circuits reach the comparison, and each kind of element does.
     EXPECT_GE(tally.compared * 4, tally.circuits * 3);
-    for (const char* k : {"R", "C", "L", "C@", "V", "V dc", "I", "I dc", "I/R", "I*SC", "E", "EK", "G", "F", "H",
-                          "VSC", "VSC shared", "VSC unsensed", "XOA", "XNN", "XNOA", "XOTA", "XFMR", "D", "DL", "DH", "Q", "QL", "QH", "QB",
-                          "M", "ML", "MH", "M bulk", "ML bulk", "MH bulk", "J", "JL", "JH", "B", "BL", "BH"})
+    for (const char* k :
+         {"R",    "C",   "L",    "C@",   "V",    "V dc", "I",      "I dc",       "I/R",
+          "I*SC", "E",   "EK",   "G",    "F",    "H",    "VSC",    "VSC shared", "VSC unsensed",
+          "XOA",  "XNN", "XNOA", "XOTA", "XFMR", "D",    "DL",     "DH",         "Q",
+          "QL",   "QH",  "QB",   "M",    "ML",   "MH",   "M bulk", "ML bulk",    "MH bulk",
+          "J",    "JL",  "JH",   "B",    "BL",   "BH"})
         EXPECT_GE(tally.kinds[k], 1) << "no compared circuit holds " << k;
 }

@@ -33,12 +33,13 @@ ValueTable full_table() {
 // A result as the solver holds it: canonical, with repeated terms, several
 // powers of s, terms with k and values of both signs.
 std::string random_result(std::mt19937& rng) {
-    std::uniform_int_distribution<int> terms(1, 12), factors(1, 4), pick(0, static_cast<int>(names.size()) - 1),
-        copies(1, 3);
+    std::uniform_int_distribution<int> terms(1, 12), factors(1, 4),
+        pick(0, static_cast<int>(names.size()) - 1), copies(1, 3);
     std::string e;
     for (int t = terms(rng); t > 0; --t) {
         std::string term(1, rng() % 2 ? '+' : '-');
-        for (int f = factors(rng); f > 0; --f) term += (term.size() > 1 ? "*" : "") + names[pick(rng)];
+        for (int f = factors(rng); f > 0; --f)
+            term += (term.size() > 1 ? "*" : "") + names[pick(rng)];
         for (int c = copies(rng); c > 0; --c) e += term;
     }
     reduce(ctx, e);
@@ -92,22 +93,25 @@ Printed streamed_report(const std::string& expr, bool by_var, const std::string&
     return {out.text(), console.printed(), table};
 }
 
-void expect_same_report(const std::string& expr, const std::string& what, const ValueTable& table = full_table(),
-                        const std::string& answers = "") {
+void expect_same_report(const std::string& expr, const std::string& what,
+                        const ValueTable& table = full_table(), const std::string& answers = "") {
     for (bool by_var : {false, true})
         for (bool numeric : {false, true}) {
-            SCOPED_TRACE(what + (by_var ? " by GM" : "") + (numeric ? " numeric" : "") + ": " + expr.substr(0, 200));
+            SCOPED_TRACE(what + (by_var ? " by GM" : "") + (numeric ? " numeric" : "") + ": " +
+                         expr.substr(0, 200));
             const Printed a = plain_report(expr, by_var, "GM", numeric, table, answers);
             const Printed b = streamed_report(expr, by_var, "GM", numeric, table, answers);
             EXPECT_EQ(b.file, a.file);
             EXPECT_EQ(b.console, a.console);
             ASSERT_EQ(b.table.size(), a.table.size());
-            for (std::size_t i = 0; i < a.table.size(); ++i) EXPECT_EQ(b.table[i].name, a.table[i].name);
+            for (std::size_t i = 0; i < a.table.size(); ++i)
+                EXPECT_EQ(b.table[i].name, a.table[i].name);
         }
 }
 
 void expect_same_approximation(const std::string& expr, double t, const std::string& what,
-                               const ValueTable& table = full_table(), const std::string& answers = "") {
+                               const ValueTable& table = full_table(),
+                               const std::string& answers = "") {
     SCOPED_TRACE(what + " t=" + std::to_string(t) + ": " + expr.substr(0, 200));
     ValueTable ta = table, tb = table;
     std::string plain, streamed = expr, plain_console, streamed_console;
@@ -130,7 +134,8 @@ void expect_same_approximation(const std::string& expr, double t, const std::str
 
 TEST(ReportPaths, RandomResultsReportAsThePlainPathReports) {
     std::mt19937 rng(1612);
-    for (int i = 0; i < 400; ++i) expect_same_report(random_result(rng), "random " + std::to_string(i));
+    for (int i = 0; i < 400; ++i)
+        expect_same_report(random_result(rng), "random " + std::to_string(i));
     for (const char* e : {"+0", "+1", "-1", "+GM", "-sC1*sC1*sC1", "+1+1+1", "GM+GO", "+GM+sC1*GO"})
         expect_same_report(e, "edge");
 }
@@ -151,23 +156,26 @@ TEST(ReportPaths, RandomApproximationsKeepThePlainPathsTerms) {
     std::mt19937 rng(99);
     for (int i = 0; i < 400; ++i) {
         const std::string e = random_result(rng);
-        for (double t : {0.9, 0.1, 0.01, 1e-6}) expect_same_approximation(e, t, "random " + std::to_string(i));
+        for (double t : {0.9, 0.1, 0.01, 1e-6})
+            expect_same_approximation(e, t, "random " + std::to_string(i));
     }
     // Text that is not canonical: the plain path's order by body is kept.
-    for (const char* e : {"+GM*GO+GO*G1+G1*G2", "+G1-G1+GM", "+GM+GM-GM", "GM+GO*G1", "+sC1+GM+sC1*GO"})
+    for (const char* e :
+         {"+GM*GO+GO*G1+G1*G2", "+G1-G1+GM", "+GM+GM-GM", "GM+GO*G1", "+sC1+GM+sC1*GO"})
         for (double t : {0.5, 0.01, 2.0}) expect_same_approximation(e, t, "unsorted");
 }
 
 TEST(ReportPaths, ComputedDeterminantsReportAndApproximateAsThePlainPaths) {
-    const ValueTable values = {{"G1", 1e-3}, {"G2", 2e-3}, {"G3", 5e-4}, {"G4", 1e-4},  {"G5", 1e-3},
-                               {"G6", 1e-3}, {"G7", 1e-3}, {"G8", 1e-3}, {"G9", 1e-3},  {"sC1", 1e-9},
-                               {"sC2", 1e-8}, {"sC3", 1e-9}, {"sC4", 1e-10}, {"sC5", 1e-9}, {"sC6", 1e-9},
-                               {"sC7", 1e-9}, {"sC8", 1e-9}, {"sC9", 1e-9}};
+    const ValueTable values = {
+        {"G1", 1e-3},   {"G2", 2e-3},  {"G3", 5e-4},  {"G4", 1e-4},  {"G5", 1e-3},  {"G6", 1e-3},
+        {"G7", 1e-3},   {"G8", 1e-3},  {"G9", 1e-3},  {"sC1", 1e-9}, {"sC2", 1e-8}, {"sC3", 1e-9},
+        {"sC4", 1e-10}, {"sC5", 1e-9}, {"sC6", 1e-9}, {"sC7", 1e-9}, {"sC8", 1e-9}, {"sC9", 1e-9}};
     for (const auto& r : tarvel_test::real_results()) {
         if (r.circuit == "diffpair") continue;  // its device symbols are not in the table
         expect_same_report(r.denominator, r.circuit, values);
         expect_same_report(r.numerator, r.circuit, values);
-        for (double t : {0.5, 0.05, 0.001}) expect_same_approximation(r.denominator, t, r.circuit, values);
+        for (double t : {0.5, 0.05, 0.001})
+            expect_same_approximation(r.denominator, t, r.circuit, values);
     }
 }
 

@@ -14,13 +14,13 @@
 #include "support/ngspice.h"
 #include "support/run_tarvel.h"
 
-using tarvel_test::TempDir;
 using tarvel_test::cplx;
 using tarvel_test::data_values;
 using tarvel_test::evaluate;
 using tarvel_test::listed_terms;
 using tarvel_test::read_ngspice_rows;
 using tarvel_test::run_ngspice;
+using tarvel_test::TempDir;
 using tarvel_test::Term;
 
 namespace {
@@ -36,8 +36,8 @@ struct Circuit {
 const Circuit circuits[] = {
     {"sallen_key_lowpass_gain_two",
      "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC1 2 4 10n\nC2 3 0 10n\nE1 4 0 3 0 2\n", "V4", "v(4)"},
-    {"bridged_t",
-     "V1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 1k\nC1 2 0 100n\nC2 1 3 10n\nRL 3 0 10k\n", "V3", "v(3)"},
+    {"bridged_t", "V1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 1k\nC1 2 0 100n\nC2 1 3 10n\nRL 3 0 10k\n", "V3",
+     "v(3)"},
     {"gyrator_loaded_ladder",
      "V1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 10n\nR2 2 3 1k\nRL 3 0 10k\n"
      "G1 0 3 4 0 1m\nG2 4 0 3 0 1m\nCL 4 0 100n\n",
@@ -53,14 +53,14 @@ const Circuit circuits[] = {
     {"current_controlled_voltage_source",
      "V1 1 0 AC 1\nR1 1 2 1k\nVSC1 2 3 0\nL1 3 0 10m\nH1 4 0 VSC1 500\nR2 4 5 1k\nC2 5 0 100n\n",
      "V5", "v(5)"},
-    {"current_source_into_rlc",
-     "I1 0 1 AC 1\nR1 1 0 1k\nC1 1 2 10n\nL1 2 0 1m\nR2 2 0 500\n", "V2", "v(2)"},
+    {"current_source_into_rlc", "I1 0 1 AC 1\nR1 1 0 1k\nC1 1 2 10n\nL1 2 0 1m\nR2 2 0 500\n", "V2",
+     "v(2)"},
     {"twin_t_notch",
      "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC3 2 0 20n\nC1 1 4 10n\nC2 4 3 10n\nR3 4 0 5k\n"
      "RL 3 0 100k\n",
      "V3", "v(3)"},
-    {"series_rlc_differential_output",
-     "V1 1 0 AC 1\nR1 1 2 50\nL1 2 3 10m\nC1 3 0 1u\nR2 3 0 50\n", "V(2,3)", "v(2,3)"},
+    {"series_rlc_differential_output", "V1 1 0 AC 1\nR1 1 2 50\nL1 2 3 10m\nC1 3 0 1u\nR2 3 0 50\n",
+     "V(2,3)", "v(2,3)"},
     {"finite_gain_inverting_amplifier_ratio",
      "V1 1 0 AC 1\nRS 1 5 50\nR1 5 2 1k\nR2 2 3 10k\nC1 2 3 1n\nE1 3 0 0 2 1000\nRL 3 0 2k\n",
      "V3/V5", "v(3)/v(5)"},
@@ -77,8 +77,8 @@ TEST_P(NgspiceCrossCheck, NetworkFunctionAgreesWithAcAnalysis) {
     TempDir dir;
     const std::string title = std::string("CROSSCHECK ") + c.name + "\n";
     dir.write("c.cir", title + c.elements + ".END\n");
-    dir.write("ng.cir", title + c.elements +
-                            ".control\nac dec 3 10 10meg\nwrdata out.txt " + c.probe + "\n.endc\n.end\n");
+    dir.write("ng.cir", title + c.elements + ".control\nac dec 3 10 10meg\nwrdata out.txt " +
+                            c.probe + "\n.endc\n.end\n");
 
     std::string why;
     ASSERT_TRUE(run_ngspice(dir, why)) << why;
@@ -89,24 +89,31 @@ TEST_P(NgspiceCrossCheck, NetworkFunctionAgreesWithAcAnalysis) {
 
     // Netlist name, output file, no sort variable, no numbers, no filter
     // request, then the equation.
-    auto run = tarvel_test::run_tarvel(dir, {}, std::string("c\n\nn\nn\nn\ny\n") + c.equation + "\nn\n", 60.0);
+    auto run = tarvel_test::run_tarvel(
+        dir, {}, std::string("c\n\nn\nn\nn\ny\n") + c.equation + "\nn\n", 60.0);
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_NE(run.output.find(std::string("Processing: ") + c.equation + "...Done\n"), std::string::npos)
+    ASSERT_NE(run.output.find(std::string("Processing: ") + c.equation + "...Done\n"),
+              std::string::npos)
         << run.output;
     const std::string det = dir.read("c.det");
     const auto values = data_values(dir.read("c.dat"));
     std::vector<Term> num, den;
-    ASSERT_NO_THROW(num = listed_terms(det, std::string("Numerator of: ") + c.equation + "\n")) << det;
-    ASSERT_NO_THROW(den = listed_terms(det, std::string("Denominator of: ") + c.equation + "\n")) << det;
+    ASSERT_NO_THROW(num = listed_terms(det, std::string("Numerator of: ") + c.equation + "\n"))
+        << det;
+    ASSERT_NO_THROW(den = listed_terms(det, std::string("Denominator of: ") + c.equation + "\n"))
+        << det;
 
     for (const auto& p : rows) {
         const cplx s(0.0, 2.0 * std::numbers::pi * p.f);
         cplx h;
         ASSERT_NO_THROW(h = evaluate(num, values, s) / evaluate(den, values, s));
         const double err = std::abs(h - p.value) / std::abs(p.value);
-        EXPECT_LT(err, 1e-6) << c.name << " at " << p.f << " Hz: program " << h << ", ngspice " << p.value;
+        EXPECT_LT(err, 1e-6) << c.name << " at " << p.f << " Hz: program " << h << ", ngspice "
+                             << p.value;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceCrossCheck, testing::ValuesIn(circuits),
-                         [](const testing::TestParamInfo<Circuit>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Circuit>& info) {
+                             return std::string(info.param.name);
+                         });

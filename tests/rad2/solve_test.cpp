@@ -27,8 +27,9 @@ const char* const ladder_mtx =
     "6\nG1 0.001\nG2 0.001\nG3 0.001\nsC1 1e-09\nsC2 1e-09\nG4 NV\n";
 
 // Canonical form by hand: factors and bodies in descending byte order.
-const char* const ladder_det_terms[] = {"+sC2*sC1", "+sC2*G3", "+sC2*G2", "+sC2*G1", "+sC1*G4", "+sC1*G3",
-                                        "+G4*G3",   "+G4*G2",  "+G4*G1",  "+G3*G2",  "+G3*G1"};
+const char* const ladder_det_terms[] = {"+sC2*sC1", "+sC2*G3", "+sC2*G2", "+sC2*G1",
+                                        "+sC1*G4",  "+sC1*G3", "+G4*G3",  "+G4*G2",
+                                        "+G4*G1",   "+G3*G2",  "+G3*G1"};
 
 const std::string rule = "************************************************\n";
 
@@ -74,24 +75,26 @@ TEST(SolveDialogue, FilterRequestWithNumbersAndThreshold) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
     InProcessRun run(dir,
-                     "ladder\n"   // input file name
-                     "\n"         // output file name: ladder.det
-                     "n\n"        // sort by a variable
-                     "y\n"        // numerical evaluation
-                     "y\n0.1\n"   // threshold
-                     "y\n\n"      // filter request, ladder.fun
-                     "1meg\n"     // R4, marked NV in the matrix file
-                     "y\n"        // solve
+                     "ladder\n"  // input file name
+                     "\n"        // output file name: ladder.det
+                     "n\n"       // sort by a variable
+                     "y\n"       // numerical evaluation
+                     "y\n0.1\n"  // threshold
+                     "y\n\n"     // filter request, ladder.fun
+                     "1meg\n"    // R4, marked NV in the matrix file
+                     "y\n"       // solve
                      "V2\ny\n"
                      "V3 / V2\ny\n"
                      "V9\ny\n"
                      "V1/0\nn\n");
 
     // The console: the unknowns, the check of each equation, the processing.
-    EXPECT_NE(run.console.find("\nAvailable Unknowns:\nV1 V2 V3 \n\nIgnore nodes 4 and higher if present."),
+    EXPECT_NE(run.console.find(
+                  "\nAvailable Unknowns:\nV1 V2 V3 \n\nIgnore nodes 4 and higher if present."),
               std::string::npos)
         << run.console;
-    EXPECT_NE(run.console.find("\nValid Operators: +, -, *, /, ( ), { }, [ ]\n"), std::string::npos);
+    EXPECT_NE(run.console.find("\nValid Operators: +, -, *, /, ( ), { }, [ ]\n"),
+              std::string::npos);
     EXPECT_NE(run.console.find("\nError in Equation : V9 doesn't exist\n"), std::string::npos);
     EXPECT_NE(run.console.find("\nProcessing: Denominator...Done\n"
                                "\nProcessing: V2...Done\n"
@@ -103,11 +106,10 @@ TEST(SolveDialogue, FilterRequestWithNumbersAndThreshold) {
     // The request file: exact results, the ratio in the second section.
     std::string denominator = "Denominator:\n11\n";
     for (const char* t : ladder_det_terms) denominator += std::string(t) + "\n";
-    EXPECT_EQ(run.request,
-              "RC LADDER\n\n0.100000\n" + denominator +
-                  labelled("V2", {"+sC2*G1", "+G4*G1", "+G3*G1"}) + ".END\n" +
-                  labelled("V3/V2", {"+sC2*G1", "+G4*G1", "+G3*G1"}) + labelled("V3/V2", {"+G3*G1"}) +
-                  ".END2\n");
+    EXPECT_EQ(run.request, "RC LADDER\n\n0.100000\n" + denominator +
+                               labelled("V2", {"+sC2*G1", "+G4*G1", "+G3*G1"}) + ".END\n" +
+                               labelled("V3/V2", {"+sC2*G1", "+G4*G1", "+G3*G1"}) +
+                               labelled("V3/V2", {"+G3*G1"}) + ".END2\n");
 
     // The hand-off file: the request and the value list, R4 as asked.
     EXPECT_EQ(dir.read("handoff"),
@@ -116,35 +118,45 @@ TEST(SolveDialogue, FilterRequestWithNumbersAndThreshold) {
     // The determinant file shows V2 approximated: G4*G1 (1e-9) is below a
     // tenth of G3*G1 (1e-6), so two of the three terms remain.
     const std::string det = dir.read("ladder.det");
-    EXPECT_NE(det.find("RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.10\n\n"), std::string::npos);
+    EXPECT_NE(det.find("RESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.10\n\n"),
+              std::string::npos);
     const std::string v2 =
         "Numerator of: V2\n"
         "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
         "\ns**1 terms:\n\n + sC2*G1\n"
         "\ns**0 terms:\n\n + G3*G1\n"
-        "\n" + rule + "\n"
+        "\n" +
+        rule +
+        "\n"
         "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n"
-        "+  1e-12 * s**1 +  1e-06 * s**0 \n\n" + rule + "\n"
+        "+  1e-12 * s**1 +  1e-06 * s**0 \n\n" +
+        rule +
+        "\n"
         "Denominator of: V2\n"
         "\nTERMS SORTED ACCORDING TO POWERS OF s\n"
         "\ns**2 terms:\n\n + sC2*sC1\n"
         "\ns**1 terms:\n\n + sC2*G3 + sC2*G2 + sC2*G1 + sC1*G3\n"
         "\ns**0 terms:\n\n + G3*G2 + G3*G1\n"
-        "\n" + rule + "\n"
+        "\n" +
+        rule +
+        "\n"
         "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n"
-        "+  1e-18 * s**2 +  4e-12 * s**1 +  2e-06 * s**0 \n\n" + rule + "\n";
+        "+  1e-18 * s**2 +  4e-12 * s**1 +  2e-06 * s**0 \n\n" +
+        rule + "\n";
     EXPECT_NE(det.find(v2), std::string::npos) << det;
     // V3/V2 = G1 G3 / (G1 (G3+G4+sC2)): G1 cancels, G4 is dropped.
-    EXPECT_NE(det.find("Numerator of: V3/V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 terms:\n\n + G3\n"),
+    EXPECT_NE(det.find("Numerator of: V3/V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 "
+                       "terms:\n\n + G3\n"),
               std::string::npos)
         << det;
     EXPECT_NE(det.find("Denominator of: V3/V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n"
                        "\ns**1 terms:\n\n + sC2\n\ns**0 terms:\n\n + G3\n"),
               std::string::npos)
         << det;
-    EXPECT_NE(det.find("THE ANSWER OF V1/0 CANNOT BE OBTAINED DUE TO :\n\tDivided by 0 in [ V1/0 ]\n\n" + rule +
-                       "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        det.find("THE ANSWER OF V1/0 CANNOT BE OBTAINED DUE TO :\n\tDivided by 0 in [ V1/0 ]\n\n" +
+                 rule + "\n"),
+        std::string::npos)
         << det;
     EXPECT_EQ(det.find("V9"), std::string::npos);
     // The side file is gone.
@@ -173,8 +185,9 @@ TEST(SolveDialogue, EachNumeratorIsFormedOnceAndRecorded) {
     EXPECT_FALSE(dir.files().count("handoff"));
     EXPECT_EQ(dir.read("ladder.det").find("NUMERICAL VALUE"), std::string::npos);
     // V3 - V2 = -(sC2*G1 + G4*G1) / D: the numerator cancels G3*G1.
-    EXPECT_NE(dir.read("ladder.det").find("Numerator of: V3-V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n"
-                                          "\ns**1 terms:\n\n - sC2*G1\n\ns**0 terms:\n\n - G4*G1\n"),
+    EXPECT_NE(dir.read("ladder.det")
+                  .find("Numerator of: V3-V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                        "\ns**1 terms:\n\n - sC2*G1\n\ns**0 terms:\n\n - G4*G1\n"),
               std::string::npos)
         << dir.read("ladder.det");
 }
@@ -189,7 +202,8 @@ TEST(SolveDialogue, ResultsWithGainBandwidthSymbolsGetNoNumbers) {
     size_t first = det.find("NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n+      2 * s**0 \n");
     EXPECT_NE(first, std::string::npos) << det;
     EXPECT_EQ(det.find("NUMERICAL VALUE", first + 1), std::string::npos) << det;
-    EXPECT_NE(det.find("Denominator of: 2*V1\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 terms:\n\n + kA + G1\n"),
+    EXPECT_NE(det.find("Denominator of: 2*V1\n\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 "
+                       "terms:\n\n + kA + G1\n"),
               std::string::npos)
         << det;
 }
@@ -198,13 +212,16 @@ TEST(SolveDialogue, InvalidEquationsAreReportedAndSkipped) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
     InProcessRun run(dir, "ladder\n\nn\nn\nn\ny\nV1+*V2\ny\n2.5*V1\ny\n30000 * 30000*V1\nn\n");
-    EXPECT_NE(run.console.find("\nError in Equation : V1+*V2: two operators in a row: +*\n"), std::string::npos)
+    EXPECT_NE(run.console.find("\nError in Equation : V1+*V2: two operators in a row: +*\n"),
+              std::string::npos)
         << run.console;
     // 9e8 unit terms: refused by the check, not a reason to end the run.
-    EXPECT_NE(run.console.find("\nError in Equation : Too many terms in [ 30000*30000*V1 ]\n"), std::string::npos)
+    EXPECT_NE(run.console.find("\nError in Equation : Too many terms in [ 30000*30000*V1 ]\n"),
+              std::string::npos)
         << run.console;
-    EXPECT_NE(run.console.find("\nError in Equation : 2.5 is a decimal number: equations take whole numbers "
-                               "and their ratios (5/2)\n"),
+    EXPECT_NE(run.console.find(
+                  "\nError in Equation : 2.5 is a decimal number: equations take whole numbers "
+                  "and their ratios (5/2)\n"),
               std::string::npos)
         << run.console;
     EXPECT_NE(run.console.find("\nProcessing: Denominator...Done\n"), std::string::npos);
@@ -219,10 +236,13 @@ TEST(SolveDialogue, MisspeltNamesAreRefusedAndTheEquationAskedAgain) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
     InProcessRun run(dir, "ladder\n\nn\nn\nn\ny\nVOUT\n?\nV(out)/V1\ng1*V3/V1\nn\n");
-    const std::string refused = "\nError in Equation : VOUT is no unknown or symbol of this circuit\n\nEquation: ";
+    const std::string refused =
+        "\nError in Equation : VOUT is no unknown or symbol of this circuit\n\nEquation: ";
     EXPECT_NE(run.console.find(refused), std::string::npos) << run.console;
-    EXPECT_NE(run.console.find("\nError in Equation : V(out) is no unknown or symbol of this circuit\n\nEquation: "),
-              std::string::npos)
+    EXPECT_NE(
+        run.console.find(
+            "\nError in Equation : V(out) is no unknown or symbol of this circuit\n\nEquation: "),
+        std::string::npos)
         << run.console;
     // Three equation prompts before the one accepted; one question after it.
     size_t prompts = 0;
@@ -240,12 +260,14 @@ TEST(SolveDialogue, MisspeltNamesAreRefusedAndTheEquationAskedAgain) {
 TEST(SolveDialogueEndToEnd, InterruptAtAnEquationLeavesNoRequestOrSideFile) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
-    auto r = tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "ladder\n\nn\nn\ny\n\ny\n", "Equation: ");
+    auto r =
+        tarvel_test::run_tarvel_interrupt(dir, {"-s"}, "ladder\n\nn\nn\ny\n\ny\n", "Equation: ");
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1) << r.output;
     // Only the matrix file and the data file that loading wrote stay.
     for (const auto& [name, content] : r.files)
-        EXPECT_TRUE(name == "ladder.mtx" || name == "ladder.dat") << "left " << name << "\n" << r.output;
+        EXPECT_TRUE(name == "ladder.mtx" || name == "ladder.dat") << "left " << name << "\n"
+                                                                  << r.output;
 }
 
 TEST(SolveDialogueEndToEnd, DataFileModeSolvesFromStoredDeterminants) {
@@ -256,12 +278,14 @@ TEST(SolveDialogueEndToEnd, DataFileModeSolvesFromStoredDeterminants) {
     const std::string stored = dir.read("ladder.dat");
     auto second = tarvel_test::run_tarvel(dir, {"-d"}, "ladder\n\nn\nn\nn\ny\nV3/V2\nn\n");
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_NE(second.output.find("\nReading Determinants...Done\n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\nReading Determinants...Done\n"), std::string::npos)
+        << second.output;
     // The denominator is not formed again; only the numerator of V2 is new.
     EXPECT_EQ(second.output.find("Processing: Denominator"), std::string::npos) << second.output;
     EXPECT_EQ(dir.read("ladder.dat"), stored + "1 19\n+sC2*G1+G4*G1+G3*G1\n");
-    EXPECT_NE(dir.read("ladder.det").find("Numerator of: V3/V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n"
-                                          "\ns**0 terms:\n\n + G3\n"),
+    EXPECT_NE(dir.read("ladder.det")
+                  .find("Numerator of: V3/V2\n\nTERMS SORTED ACCORDING TO POWERS OF s\n"
+                        "\ns**0 terms:\n\n + G3\n"),
               std::string::npos)
         << dir.read("ladder.det");
 }

@@ -60,7 +60,8 @@ TEST(SortTerms, ExpressionWithoutSHasOnlyPowerZero) {
     std::string expr = "+GM*GO-GPI";
     sort_terms(ctx, out.get(), expr, false, "");
     EXPECT_EQ(expr, "+GM*GO-GPI");
-    EXPECT_EQ(out.text(), "\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 terms:\n\n + GM*GO - GPI\n" + rule);
+    EXPECT_EQ(out.text(),
+              "\nTERMS SORTED ACCORDING TO POWERS OF s\n\ns**0 terms:\n\n + GM*GO - GPI\n" + rule);
 }
 
 TEST(VarPower, CountsPlacesAndRuns) {
@@ -69,14 +70,13 @@ TEST(VarPower, CountsPlacesAndRuns) {
         const char* variable;
         int want;
     } cases[] = {
-        {"+sC1*sC1*GM", "C1", 2},
-        {"+GM*GPI", "G", 2},
-        {"+GM*GO", "GM", 1},
-        {"+sC1*GO", "GM", 0},
-        {"+AAA", "AA", 0},   // a run of two overlapping matches counts nothing
-        {"+AAAA", "AA", 0},  // further matches of the run change nothing
-        {"+A*AA", "A", 1},   // A alone, then a run of two
+        {"+sC1*sC1*GM", "C1", 2}, {"+GM*GPI", "G", 2}, {"+GM*GO", "GM", 1},
+        {"+sC1*GO", "GM", 0},     {"+AAA", "AA", 0},  // a run of two overlapping matches counts
+                                                      // nothing
+        {"+AAAA", "AA", 0},                           // further matches of the run change nothing
+        {"+A*AA", "A", 1},                            // A alone, then a run of two
         {"+GO", "GOLONGER", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(var_power(c.term, c.variable), c.want) << c.term << " " << c.variable;
+    for (const auto& c : cases)
+        EXPECT_EQ(var_power(c.term, c.variable), c.want) << c.term << " " << c.variable;
 }

@@ -21,13 +21,12 @@ TEST(ReadNumber, ScaleSuffixes) {
         const char* text;
         double want;
     } cases[] = {
-        {"4.7k", 4700},   {"4.7K", 4700},   {"10MEG", 1e7},  {"10meg", 1e7},
-        {"10m", 0.01},    {"2mil", 5.08e-5}, {"1e3k", 1e6},  {"10 k", 10},
-        {"3x", 3},        {"1megohm", 1e6}, {"1mF", 1e-3},   {"2.2k", 2200},
-        {"1t", 1e12},     {"1G", 1e9},      {"1u", 1e-6},    {"47n", 4.7e-8},
-        {"10p", 1e-11},   {"3f", 3e-15},    {"1Meg", 1e6},   {"25", 25},
-        {"  7k", 7000},   {"", 0},          {"abc", 0},      {"-5k", -5000},
-        {"1mi", 1e-3},    {"1me", 1e-3},
+        {"4.7k", 4700},    {"4.7K", 4700}, {"10MEG", 1e7}, {"10meg", 1e7}, {"10m", 0.01},
+        {"2mil", 5.08e-5}, {"1e3k", 1e6},  {"10 k", 10},   {"3x", 3},      {"1megohm", 1e6},
+        {"1mF", 1e-3},     {"2.2k", 2200}, {"1t", 1e12},   {"1G", 1e9},    {"1u", 1e-6},
+        {"47n", 4.7e-8},   {"10p", 1e-11}, {"3f", 3e-15},  {"1Meg", 1e6},  {"25", 25},
+        {"  7k", 7000},    {"", 0},        {"abc", 0},     {"-5k", -5000}, {"1mi", 1e-3},
+        {"1me", 1e-3},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(read_number(c.text), c.want, std::fabs(c.want) * 1e-12) << c.text;
@@ -37,9 +36,9 @@ TEST(ReadNumber, ScaleSuffixes) {
 // number as written, the same as typing it with an exponent.
 TEST(ReadNumber, SuffixIsExactDecimalShift) {
     const std::pair<const char*, double> cases[] = {
-        {"4.7n", 4.7e-9},  {"19.97K", 19970}, {"130p", 1.3e-10}, {"2.2MEG", 2.2e6},
-        {"1.1m", 1.1e-3},  {"3.3u", 3.3e-6},  {"6.8f", 6.8e-15}, {"1.5e-3k", 1.5},
-        {"-4.7N", -4.7e-9}, {".47u", 4.7e-7}, {"7.5T", 7.5e12},  {"0.3G", 3e8},
+        {"4.7n", 4.7e-9},   {"19.97K", 19970}, {"130p", 1.3e-10}, {"2.2MEG", 2.2e6},
+        {"1.1m", 1.1e-3},   {"3.3u", 3.3e-6},  {"6.8f", 6.8e-15}, {"1.5e-3k", 1.5},
+        {"-4.7N", -4.7e-9}, {".47u", 4.7e-7},  {"7.5T", 7.5e12},  {"0.3G", 3e8},
     };
     for (auto [text, want] : cases) EXPECT_EQ(read_number(text), want) << text;
 }
@@ -102,7 +101,8 @@ TEST(AskValue, AnswerReadOnlyInPartSaysHowItWasRead) {
     for (auto [answer, notice] : cases) {
         ScriptedConsole console(std::string(answer) + "\n");
         const double stored = ask_value("k1", Stage::dod4);
-        EXPECT_EQ(console.printed(), q + (*notice ? "\t" + std::string(notice) + "\n" : "")) << answer;
+        EXPECT_EQ(console.printed(), q + (*notice ? "\t" + std::string(notice) + "\n" : ""))
+            << answer;
         EXPECT_EQ(stored, 1 / read_number(answer)) << answer;
     }
 }

@@ -37,7 +37,9 @@ TEST(RequestFile, RecordsHoldTheCountAndOneTermALine) {
         {"E", "", "E:\n0\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(captured([&](std::FILE* out) { write_request_record(rad2, out, c.label, c.expr); }), c.want)
+        EXPECT_EQ(
+            captured([&](std::FILE* out) { write_request_record(rad2, out, c.label, c.expr); }),
+            c.want)
             << c.expr;
 }
 
@@ -51,8 +53,8 @@ TEST(RequestFile, WholeFilterRequestReadsBackRecordByRecord) {
         end_first_section(out);
         reading(side, [&](std::FILE* in) { append_second_section(out, in); });
     });
-    EXPECT_EQ(text,
-              "RC LOWPASS\n\n0.250000\nDenominator:\n2\n+sC1\n+G1\nV2/V1:\n1\n+G1\n.END\n" + side + ".END2\n");
+    EXPECT_EQ(text, "RC LOWPASS\n\n0.250000\nDenominator:\n2\n+sC1\n+G1\nV2/V1:\n1\n+G1\n.END\n" +
+                        side + ".END2\n");
 
     reading(text, [&](std::FILE* in) {
         const RequestHead head = read_request_head(in);
@@ -63,8 +65,12 @@ TEST(RequestFile, WholeFilterRequestReadsBackRecordByRecord) {
             std::vector<std::string> terms;
             bool marker;
         } want[] = {
-            {"Denominator", {"+sC1", "+G1"}, false}, {"V2/V1", {"+G1"}, false}, {".END", {}, true},
-            {"V2/V1", {"+sC1"}, false},              {"V2/V1", {"+G1", "-G2"}, false}, {".END2", {}, true},
+            {"Denominator", {"+sC1", "+G1"}, false},
+            {"V2/V1", {"+G1"}, false},
+            {".END", {}, true},
+            {"V2/V1", {"+sC1"}, false},
+            {"V2/V1", {"+G1", "-G2"}, false},
+            {".END2", {}, true},
         };
         for (const auto& w : want) {
             RequestRecord r = read_request_record(in, true);
@@ -87,8 +93,8 @@ TEST(RequestFile, DamagedFilesReadAsFarAsTheyGo) {
         bool at_end;
     } cases[] = {
         {"D:\n3\n+A\n+B\n", true, "D", {"+A", "+B"}, false, false},  // cut short: keeps what it has
-        {"D:\n-2\n+A\n", true, "D", {}, false, false},               // a negative count reads nothing
-        {"D:\nx\n+A\n", true, "D", {}, false, false},                // no count at all
+        {"D:\n-2\n+A\n", true, "D", {}, false, false},  // a negative count reads nothing
+        {"D:\nx\n+A\n", true, "D", {}, false, false},   // no count at all
         {"", true, "", {}, false, true},
         {".END\n1\n+A\n", true, ".END", {}, true, false},
         // The error stage takes its one record whatever its label.

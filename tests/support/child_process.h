@@ -29,8 +29,7 @@ inline ChildResult in_child(const TempDir& dir, const std::function<int()>& body
         int rc = 98;
         try {
             rc = body();
-        } catch (...) {
-        }
+        } catch (...) {}
         std::fflush(stdout);
         _exit(rc);
     }

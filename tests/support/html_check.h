@@ -12,8 +12,9 @@ namespace tarvel_test {
 
 // The first fault found, or "" for a well-formed page.
 inline std::string html_fault(const std::string& page) {
-    static const std::set<std::string> void_elements = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
-                                                        "input", "link", "meta", "param", "source", "track", "wbr"};
+    static const std::set<std::string> void_elements = {"area",  "base",   "br",    "col",  "embed",
+                                                        "hr",    "img",    "input", "link", "meta",
+                                                        "param", "source", "track", "wbr"};
     if (page.rfind("<!DOCTYPE html>\n", 0) != 0) return "no <!DOCTYPE html> at the start";
     std::vector<std::string> open;
     std::set<std::string> ids;
@@ -30,7 +31,8 @@ inline std::string html_fault(const std::string& page) {
             if (ok && ent[0] == '#') {
                 const bool hex = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X');
                 for (size_t c = hex ? 2 : 1; c < ent.size(); ++c)
-                    ok = ok && (hex ? std::isxdigit(static_cast<unsigned char>(ent[c])) : std::isdigit(static_cast<unsigned char>(ent[c])));
+                    ok = ok && (hex ? std::isxdigit(static_cast<unsigned char>(ent[c]))
+                                    : std::isdigit(static_cast<unsigned char>(ent[c])));
                 ok = ok && ent.size() > (hex ? 2u : 1u);
             } else {
                 for (char c : ent) ok = ok && std::isalnum(static_cast<unsigned char>(c));
@@ -58,14 +60,15 @@ inline std::string html_fault(const std::string& page) {
         if (closing) tag.erase(0, 1);
         if (self_closing) tag.pop_back();
         size_t name_end = 0;
-        while (name_end < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[name_end])) || tag[name_end] == '-'))
+        while (name_end < tag.size() &&
+               (std::isalnum(static_cast<unsigned char>(tag[name_end])) || tag[name_end] == '-'))
             ++name_end;
         const std::string name = tag.substr(0, name_end);
         if (name.empty()) return "a tag without a name" + near(lt);
         if (closing) {
             if (open.empty() || open.back() != name)
-                return "</" + name + "> closes " + (open.empty() ? std::string("nothing") : "<" + open.back() + ">") +
-                       near(lt);
+                return "</" + name + "> closes " +
+                       (open.empty() ? std::string("nothing") : "<" + open.back() + ">") + near(lt);
             open.pop_back();
             i = gt + 1;
             continue;
@@ -77,11 +80,14 @@ inline std::string html_fault(const std::string& page) {
             while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a]))) ++a;
             if (a >= tag.size()) break;
             size_t an = a;
-            while (an < tag.size() && tag[an] != '=' && !std::isspace(static_cast<unsigned char>(tag[an]))) ++an;
+            while (an < tag.size() && tag[an] != '=' &&
+                   !std::isspace(static_cast<unsigned char>(tag[an])))
+                ++an;
             const std::string attr = tag.substr(a, an - a);
             if (!names.insert(attr).second) return "attribute " + attr + " twice" + near(lt);
             if (an < tag.size() && tag[an] == '=') {
-                if (an + 1 >= tag.size() || tag[an + 1] != '"') return "an unquoted attribute" + near(lt);
+                if (an + 1 >= tag.size() || tag[an + 1] != '"')
+                    return "an unquoted attribute" + near(lt);
                 const size_t q = tag.find('"', an + 2);
                 if (q == std::string::npos) return "an unclosed attribute value" + near(lt);
                 const std::string value = tag.substr(an + 2, q - an - 2);
@@ -110,10 +116,12 @@ inline std::string html_fault(const std::string& page) {
 // protocol-relative, and the attributes and rules that load resources.
 inline std::vector<std::string> outside_references(const std::string& page) {
     std::vector<std::string> found;
-    for (const char* needle : {"http:", "https:", "ftp:", "file:", "data:", "//", "url(", "@import", " src=",
-                               "<link", "<script", "<iframe", "<img", "<object", "<embed", "xlink:href"}) {
+    for (const char* needle :
+         {"http:", "https:", "ftp:", "file:", "data:", "//", "url(", "@import", " src=", "<link",
+          "<script", "<iframe", "<img", "<object", "<embed", "xlink:href"}) {
         const size_t at = page.find(needle);
-        if (at != std::string::npos) found.push_back(std::string(needle) + " at: " + page.substr(at, 50));
+        if (at != std::string::npos)
+            found.push_back(std::string(needle) + " at: " + page.substr(at, 50));
     }
     // Links may only point into the page.
     size_t at = 0;

@@ -169,15 +169,16 @@ inline cplx term_value(const Term& t, const std::map<std::string, double>& value
     return static_cast<double>(t.count) * product;
 }
 
-inline cplx evaluate(const std::vector<Term>& terms, const std::map<std::string, double>& values, cplx s) {
+inline cplx evaluate(const std::vector<Term>& terms, const std::map<std::string, double>& values,
+                     cplx s) {
     cplx sum = 0;
     for (const auto& t : terms) sum += (t.negative ? -1.0 : 1.0) * term_value(t, values, s);
     return sum;
 }
 
 // The sum of the terms' magnitudes: the scale of the rounding error of `evaluate`.
-inline double magnitude_sum(const std::vector<Term>& terms, const std::map<std::string, double>& values,
-                            cplx s) {
+inline double magnitude_sum(const std::vector<Term>& terms,
+                            const std::map<std::string, double>& values, cplx s) {
     double sum = 0;
     for (const auto& t : terms) sum += std::abs(term_value(t, values, s));
     return sum;

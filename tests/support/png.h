@@ -48,7 +48,8 @@ inline Image read_png(const std::string& data) {
     const size_t stride = size_t(img.width) * img.channels;
     std::vector<uint8_t> raw((stride + 1) * img.height);
     uLongf raw_len = raw.size();
-    if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK ||
+    if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()),
+                   idat.size()) != Z_OK ||
         raw_len != raw.size())
         return Image{};
     img.pixels.assign(stride * img.height, 0);
@@ -59,14 +60,16 @@ inline Image read_png(const std::string& data) {
         uint8_t* out = &img.pixels[y * stride];
         const uint8_t* up = y ? &img.pixels[(y - 1) * stride] : nullptr;
         for (size_t x = 0; x < stride; ++x) {
-            const int a = x >= bpp ? out[x - bpp] : 0, b = up ? up[x] : 0, c = (up && x >= bpp) ? up[x - bpp] : 0;
+            const int a = x >= bpp ? out[x - bpp] : 0, b = up ? up[x] : 0,
+                      c = (up && x >= bpp) ? up[x - bpp] : 0;
             int v = in[x];
             switch (filter) {
                 case 1: v += a; break;
                 case 2: v += b; break;
                 case 3: v += (a + b) / 2; break;
                 case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
                     v += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                     break;
                 }

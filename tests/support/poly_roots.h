@@ -23,7 +23,8 @@ inline std::vector<lcplx> aberth_roots(std::vector<long double> c) {
     const size_t n = c.size() - 1;
     const long double w0 = std::pow(std::fabs(c.front() / c.back()), 1.0L / n);
     std::vector<long double> a(n + 1);
-    for (size_t k = 0; k <= n; ++k) a[k] = c[k] * std::pow(w0, static_cast<long double>(k)) / c.back();
+    for (size_t k = 0; k <= n; ++k)
+        a[k] = c[k] * std::pow(w0, static_cast<long double>(k)) / c.back();
     auto eval = [&](lcplx z, lcplx& d) {
         lcplx p = 0;
         d = 0;

@@ -59,7 +59,8 @@ void read_records(const std::string& data, RealResult& out) {
 std::string rc_ladder_netlist(int sections) {
     std::string s = "RC LADDER\nV1 1 0 AC 1\n";
     for (int i = 1; i <= sections; ++i) {
-        s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " 1K\n";
+        s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
+             " 1K\n";
         s += "C" + std::to_string(i) + " " + std::to_string(i + 1) + " 0 1N\n";
     }
     return s + ".END\n";
@@ -72,7 +73,8 @@ const std::vector<RealResult>& real_results() {
             {"ladder9", rc_ladder_netlist(9), 10},
             {"sallen3", sallen_key_netlist(3), 9},  // the followers' outputs are merged away
             {"diffpair",
-             "BIPOLAR DIFFERENTIAL PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 5\n"
+             "BIPOLAR DIFFERENTIAL PAIR\nV1 1 0 AC 1\nRS1 1 2 1K\nRS2 3 0 1K\nQH1 4 2 5\nQH2 6 3 "
+             "5\n"
              "RC1 4 0 10K\nRC2 6 0 10K\nRE 5 0 20K\n.END\n",
              6},
         };

@@ -16,7 +16,8 @@ inline double number_after(const std::string& text, const std::string& label) {
 
 // The number that follows `marker`, first met after the first `after`; NaN
 // when either is missing.
-inline double number_after(const std::string& text, const std::string& after, const std::string& marker) {
+inline double number_after(const std::string& text, const std::string& after,
+                           const std::string& marker) {
     auto from = text.find(after);
     if (from == std::string::npos) return std::nan("");
     auto at = text.find(marker, from);

@@ -16,8 +16,8 @@ namespace tarvel_test {
 
 // Exit status of the tool; 127 when it cannot be started, -1 when killed
 // after `timeout_seconds`.
-inline int run_command(const std::string& dir, const std::vector<std::string>& args, const std::string& log,
-                       double timeout_seconds = 120) {
+inline int run_command(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& log, double timeout_seconds = 120) {
     pid_t pid = fork();
     if (pid < 0) return 127;
     if (pid == 0) {
@@ -36,7 +36,8 @@ inline int run_command(const std::string& dir, const std::vector<std::string>& a
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);

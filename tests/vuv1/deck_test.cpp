@@ -72,8 +72,9 @@ TEST(SpiceDeck, NumberedNetlistsReadAsBefore) {
         EXPECT_TRUE(d.names.empty()) << netlist;
         EXPECT_EQ(matrix_of(d.text), matrix_of(netlist)) << netlist;
     }
-    for (const char* file : {"tests/vuv1/fixtures/noninverting.cir", "tests/vuv1/fixtures/rc_lowpass.cir",
-                             "examples/rc_lowpass.cir", "examples/sallen_key.cir", "examples/sallen_key_gbp.cir"}) {
+    for (const char* file :
+         {"tests/vuv1/fixtures/noninverting.cir", "tests/vuv1/fixtures/rc_lowpass.cir",
+          "examples/rc_lowpass.cir", "examples/sallen_key.cir", "examples/sallen_key_gbp.cir"}) {
         const std::string text = tarvel_test::read_file(tarvel_test::source_path(file));
         EXPECT_EQ(matrix_of(deck(text).text), matrix_of(text)) << file;
     }
@@ -90,20 +91,28 @@ struct Rewrite {
 // highest numbered node in order of appearance, instances expanded with
 // their element and internal node names suffixed by the instance path.
 const Rewrite rewrites[] = {
-    {"named_nodes", "T\nV1 in 0 AC 1\nR1 in 3 1k\nR2 out in 2k\nC1 out GND 1n\nR3 3 gnd 1k\n.end\n",
+    {"named_nodes",
+     "T\nV1 in 0 AC 1\nR1 in 3 1k\nR2 out in 2k\nC1 out GND 1n\nR3 3 gnd 1k\n.end\n",
      "T\nV1 4 0 AC 1\nR1 4 3 1k\nR2 5 4 2k\nC1 5 0 1n\nR3 3 0 1k\n.end\n",
      {{4, "in"}, {5, "out"}}},
-    {"names_fold_case", "T\nR1 Out 0 1k\nR2 OUT iN 1k\nR3 in 0 1k\n.end\n",
-     "T\nR1 1 0 1k\nR2 1 2 1k\nR3 2 0 1k\n.end\n", {{1, "out"}, {2, "in"}}},
+    {"names_fold_case",
+     "T\nR1 Out 0 1k\nR2 OUT iN 1k\nR3 in 0 1k\n.end\n",
+     "T\nR1 1 0 1k\nR2 1 2 1k\nR3 2 0 1k\n.end\n",
+     {{1, "out"}, {2, "in"}}},
     {"continuation_and_comments",
-     "T\nV1 in 0\n+ DC 0 AC 1 0 ; source\nR1 in out $ the load\n+ 1k\n* a comment between\nC1 out 0\n+ 1n\n.end\n",
-     "T\nV1 1 0 DC 0 AC 1 0 \nR1 1 2  1k\nC1 2 0 1n\n.end\n", {{1, "in"}, {2, "out"}}},
+     "T\nV1 in 0\n+ DC 0 AC 1 0 ; source\nR1 in out $ the load\n+ 1k\n* a comment between\nC1 out "
+     "0\n+ 1n\n.end\n",
+     "T\nV1 1 0 DC 0 AC 1 0 \nR1 1 2  1k\nC1 2 0 1n\n.end\n",
+     {{1, "in"}, {2, "out"}}},
     {"control_block_and_cards",
-     "T\nV1 in 0 SIN(0 1 1k) AC 1\n.control\nac dec 10 1 1meg\nplot v(out)\n.endc\n.ac dec 10 1 1k\n"
+     "T\nV1 in 0 SIN(0 1 1k) AC 1\n.control\nac dec 10 1 1meg\nplot v(out)\n.endc\n.ac dec 10 1 "
+     "1k\n"
      ".model QN NPN(BF=100\n+ IS=1e-15)\n.options reltol=1e-6\nR1 in 0 1k\n.tran 1u 1m\n.end\n",
-     "T\nV1 1 0 SIN(0 1 1k) AC 1\nR1 1 0 1k\n.end\n", {{1, "in"}}},
+     "T\nV1 1 0 SIN(0 1 1k) AC 1\nR1 1 0 1k\n.end\n",
+     {{1, "in"}}},
     {"param_and_expressions",
-     "T\n.param R=10k C = 1n\n.param RF={2*R} F0='1/(2*pi*R*C)'\nR1 a 0 {R}\nR2 a b {RF}\nC1 b 0 {C*2}\n"
+     "T\n.param R=10k C = 1n\n.param RF={2*R} F0='1/(2*pi*R*C)'\nR1 a 0 {R}\nR2 a b {RF}\nC1 b 0 "
+     "{C*2}\n"
      "R3 b 0 {1k+500}\n.end\n",
      "T\nR1 1 0 10000\nR2 1 2 20000\nC1 2 0 2.0000000000000001e-09\nR3 2 0 1500\n.end\n",
      {{1, "a"}, {2, "b"}}},
@@ -112,8 +121,10 @@ const Rewrite rewrites[] = {
      "T\nQ1 1 2 3 QNPN\nM1 4 5 6 7 NMOS L=1u W=2u\nD1 8 9 DMOD\n.end\n",
      {{1, "c"}, {2, "b"}, {3, "e"}, {4, "d"}, {5, "g"}, {6, "s"}, {7, "bulk"}, {8, "a"}, {9, "k"}}},
     {"sensing_v_source_becomes_vsc",
-     "T\nV1 in 0 AC 1\nVsense in x 0\nR1 x 0 1k\nF1 0 y Vsense 10\nH1 z 0 vsense 5\nR2 y 0 1k\nR3 z 0 1k\n.end\n",
-     "T\nV1 1 0 AC 1\nVSCVsense 1 2 0\nR1 2 0 1k\nF1 0 3 VSCVsense 10\nH1 4 0 VSCvsense 5\nR2 3 0 1k\n"
+     "T\nV1 in 0 AC 1\nVsense in x 0\nR1 x 0 1k\nF1 0 y Vsense 10\nH1 z 0 vsense 5\nR2 y 0 1k\nR3 "
+     "z 0 1k\n.end\n",
+     "T\nV1 1 0 AC 1\nVSCVsense 1 2 0\nR1 2 0 1k\nF1 0 3 VSCVsense 10\nH1 4 0 VSCvsense 5\nR2 3 0 "
+     "1k\n"
      "R3 4 0 1k\n.end\n",
      {{1, "in"}, {2, "x"}, {3, "y"}, {4, "z"}}},
     {"subcircuit_once",
@@ -122,19 +133,22 @@ const Rewrite rewrites[] = {
      "T\nV1 1 0 AC 1\nRin_X1 1 0 1meg\nE1_X1 3 0 1 0 100\nRo_X1 3 2 100\nRL 2 0 1k\n.end\n",
      {{1, "in"}, {2, "out"}, {3, "mid_x1"}}},
     {"subcircuits_nested_and_numbered_inside",
-     "T\nV1 1 0 AC 1\nXa 1 2 stage\nXb 2 3 stage\n.SUBCKT stage i o\nX1 i 1 half\nX2 1 o half\n.ENDS\n"
+     "T\nV1 1 0 AC 1\nXa 1 2 stage\nXb 2 3 stage\n.SUBCKT stage i o\nX1 i 1 half\nX2 1 o "
+     "half\n.ENDS\n"
      ".subckt half a b\nR1 a b 1k\nC1 b 0 1n\n.ends\n.end\n",
      "T\nV1 1 0 AC 1\nR1_X1_XA 1 4 1k\nC1_X1_XA 4 0 1n\nR1_X2_XA 4 2 1k\nC1_X2_XA 2 0 1n\n"
      "R1_X1_XB 2 5 1k\nC1_X1_XB 5 0 1n\nR1_X2_XB 5 3 1k\nC1_X2_XB 3 0 1n\n.end\n",
      {{4, "1_xa"}, {5, "1_xb"}}},
     {"subcircuit_parameters",
-     "T\n.param G=2\nX1 a 0 div params: R=2k\nX2 b 0 div\n.subckt div p n params: R=1k\n.param R2={R*G}\n"
+     "T\n.param G=2\nX1 a 0 div params: R=2k\nX2 b 0 div\n.subckt div p n params: R=1k\n.param "
+     "R2={R*G}\n"
      "R1 p m {R}\nR2 m n {R2}\n.ends\n.end\n",
      "T\nR1_X1 1 2 2000\nR2_X1 2 0 4000\nR1_X2 3 4 1000\nR2_X2 4 0 2000\n.end\n",
      {{1, "a"}, {2, "m_x1"}, {3, "b"}, {4, "m_x2"}}},
     {"include_relative_to_the_netlist",
      "T\n.include parts/load.inc\nV1 in 0 AC 1\n.end\n",
-     "T\nRL_X9 1 0 1k\nV1 2 0 AC 1\n.end\n", {{1, "out"}, {2, "in"}}},
+     "T\nRL_X9 1 0 1k\nV1 2 0 AC 1\n.end\n",
+     {{1, "out"}, {2, "in"}}},
 };
 
 void PrintTo(const Rewrite& r, std::ostream* os) { *os << r.name; }
@@ -144,7 +158,8 @@ class SpiceDeckRewrite : public testing::TestWithParam<Rewrite> {};
 TEST_P(SpiceDeckRewrite, ElementLinesAndNames) {
     const Rewrite& r = GetParam();
     Files files;
-    files.files["net/parts/load.inc"] = "* a load in a subcircuit\nX9 out amp\n.subckt amp o\nRL o 0\n+ 1k\n.ends\n";
+    files.files["net/parts/load.inc"] =
+        "* a load in a subcircuit\nX9 out amp\n.subckt amp o\nRL o 0\n+ 1k\n.ends\n";
     const Deck d = deck(r.netlist, files, "net");
     EXPECT_EQ(d.text, r.expected);
     ASSERT_EQ(d.names.size(), r.names.size());
@@ -155,7 +170,9 @@ TEST_P(SpiceDeckRewrite, ElementLinesAndNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, SpiceDeckRewrite, testing::ValuesIn(rewrites),
-                         [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Rewrite>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
     Files files;
@@ -167,7 +184,8 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
          "\n\nWrong number of nodes for subcircuit amp: 2 given, 3 defined (VUV1 : deck)\n"
          "Line 5: X1 in out amp\n"},
         {"T\nR1 1 0 1k\nX1\n.end\n", "\n\nUnknown X line: X1 (VUV1 : deck)\nLine 3: X1\n"},
-        {"T\nR1 1 0 1k\nXNAND 1 2 3\n.end\n", "\n\nUndefined subcircuit: 3 (VUV1 : deck)\nLine 3: XNAND 1 2 3\n"},
+        {"T\nR1 1 0 1k\nXNAND 1 2 3\n.end\n",
+         "\n\nUndefined subcircuit: 3 (VUV1 : deck)\nLine 3: XNAND 1 2 3\n"},
         {"T\n.subckt amp a b\nR1 a b 1k\n.end\n",
          "\n\nMissing .ENDS for subcircuit: amp (VUV1 : deck)\nLine 2: .subckt amp a b\n"},
         {"T\n.subckt amp a b\nR1 a b 1k\n.ends\nX1 in amp amp\n.end\n",
@@ -187,7 +205,8 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
         {"T\n.param R\n.end\n", "\n\nMalformed parameter: R (VUV1 : deck)\nLine 2: .param R\n"},
         {"T\nR1 1 0 {1k\n.end\n", "\n\nMissing } in value (VUV1 : deck)\nLine 2: R1 1 0 {1k\n"},
     };
-    for (const auto& [netlist, message] : cases) EXPECT_EQ(refusal(netlist, files), message) << netlist;
+    for (const auto& [netlist, message] : cases)
+        EXPECT_EQ(refusal(netlist, files), message) << netlist;
 }
 
 // Instances multiply: 20 * 20 * 20 instances of two resistors are refused
@@ -201,8 +220,11 @@ TEST(SpiceDeck, ExpansionIsBounded) {
                 deck += "X" + std::to_string(i) + " p q s" + std::to_string(level + 1) + "\n";
             deck += ".ends\n";
         }
-        return deck + ".subckt s" + std::to_string(levels) + " p q\nR1 p q 1\nR2 p q 1\n.ends\n.end\n";
+        return deck + ".subckt s" + std::to_string(levels) +
+               " p q\nR1 p q 1\nR2 p q 1\n.ends\n.end\n";
     };
     EXPECT_EQ(refusal(nest(2)), "(accepted)");
-    EXPECT_EQ(refusal(nest(3)).rfind("\n\nSubcircuits expand to more than 10000 elements (VUV1 : deck)\nLine ", 0), 0u);
+    EXPECT_EQ(refusal(nest(3)).rfind(
+                  "\n\nSubcircuits expand to more than 10000 elements (VUV1 : deck)\nLine ", 0),
+              0u);
 }

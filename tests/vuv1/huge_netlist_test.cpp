@@ -17,7 +17,8 @@ namespace {
 std::string chain(int n) {
     std::string s = "CHAIN\nI1 0 1 AC 1\n";
     for (int i = 1; i < n; ++i)
-        s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " 1k\n";
+        s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
+             " 1k\n";
     s += "R" + std::to_string(n) + " " + std::to_string(n) + " 0 1k\n.END\n";
     return s;
 }
@@ -79,13 +80,16 @@ TEST(Vuv1HugeNetlist, ThirtyThousandSectionLadder) {
     for (int i = 1; i <= 30000; ++i) {
         const std::string s = std::to_string(i);
         netlist += "R" + s + " " + std::to_string(2 * i - 1) + " " + std::to_string(2 * i) + " 1\n";
-        netlist += "L" + s + " " + std::to_string(2 * i) + " " + std::to_string(2 * i + 1) + " 1m\n";
+        netlist +=
+            "L" + s + " " + std::to_string(2 * i) + " " + std::to_string(2 * i + 1) + " 1m\n";
         netlist += "C" + s + " " + std::to_string(2 * i + 1) + " 0 1u\n";
     }
     netlist += ".END\n";
-    EXPECT_EQ(refusal(netlist, {std::uintmax_t{1000} * 1000 * 1000 * 1000, std::uintmax_t{64} * 1000 * 1000 * 1000}),
-              "\n\nThe matrix of size 90001 x 90001 is too large to be expanded: its entries need at "
-              "least 259.2 GB of memory and 64.0 GB are free. (VUV1 : size_check)\n");
+    EXPECT_EQ(
+        refusal(netlist, {std::uintmax_t{1000} * 1000 * 1000 * 1000,
+                          std::uintmax_t{64} * 1000 * 1000 * 1000}),
+        "\n\nThe matrix of size 90001 x 90001 is too large to be expanded: its entries need at "
+        "least 259.2 GB of memory and 64.0 GB are free. (VUV1 : size_check)\n");
     EXPECT_EQ(refusal(netlist, {std::uintmax_t{10} * 1000 * 1000 * 1000, none}),
               "\n\nThe matrix file of size 90001 x 90001 needs at least 16.2 GB and only 10.0 GB "
               "are free where it goes. (VUV1 : size_check)\n");
@@ -114,10 +118,11 @@ TEST(Vuv1HugeNetlist, MatrixFileGoesOutInPieces) {
 TEST(Vuv1HugeNetlist, NegatedTermsAppendToTheEntry) {
     using tarvel::vuv1::add_negated_into;
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"+0", "+G1", "-G1"},       {"-0", "+G1-sC2", "-G1+sC2"}, {"", "-G1", "+G1"},
-        {"+G1", "+G2", "+G1-G2"},   {"+G1", "-0", "+G1"},         {"+0", "+0", "+0"},
-        {"", "+0", "+0"},           {"+G1", "", "+G1"},           {"+0", "", ""},
-        {"-G1", "-sC2+K3", "-G1+sC2-K3"},
+        {"+0", "+G1", "-G1"}, {"-0", "+G1-sC2", "-G1+sC2"},
+        {"", "-G1", "+G1"},   {"+G1", "+G2", "+G1-G2"},
+        {"+G1", "-0", "+G1"}, {"+0", "+0", "+0"},
+        {"", "+0", "+0"},     {"+G1", "", "+G1"},
+        {"+0", "", ""},       {"-G1", "-sC2+K3", "-G1+sC2-K3"},
     };
     for (const auto& [dest, b, want] : cases) {
         std::string d = dest;

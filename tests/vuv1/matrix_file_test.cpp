@@ -25,11 +25,11 @@ TEST(Vuv1MatrixFile, RcLowpassWorkedExample) {
         "\n"
         "MATRIX SIZE = 2 x 2\n"
         "\n"
-        "0\n"        // source row 2
-        "+1\n"       // source row 3
+        "0\n"   // source row 2
+        "+1\n"  // source row 3
         "\n"
-        "-G1\n"      // column 1, row 2
-        "+1\n"       // column 1, row 3
+        "-G1\n"  // column 1, row 2
+        "+1\n"   // column 1, row 3
         "\n"
         "+G1+sC1\n"  // column 2, row 2
         "0\n"        // column 2, row 3
@@ -121,7 +121,8 @@ TEST(Vuv1MatrixFile, SymbolListsAndTitles) {
     }
     // An empty title line gives two empty lines before the size line; a
     // title beginning with "*" stays the file's first line.
-    EXPECT_EQ(matrix_of("\nR1 1 0 1\n.END\n"), "\n\nMATRIX SIZE = 1 x 1\n\n0\n\n+G1\n\nV1 \n1\nG1 1\n");
+    EXPECT_EQ(matrix_of("\nR1 1 0 1\n.END\n"),
+              "\n\nMATRIX SIZE = 1 x 1\n\n0\n\n+G1\n\nV1 \n1\nG1 1\n");
     EXPECT_EQ(matrix_of("* comment title\nR1 1 0 1\n.END\n").substr(0, 17), "* comment title\n\n");
 }
 

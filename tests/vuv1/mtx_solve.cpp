@@ -32,7 +32,8 @@ MatrixFile parse_matrix_file(const std::string& text) {
         return l[i++];
     };
     auto blank = [&] {
-        if (!next().empty()) throw std::runtime_error("expected an empty line at " + std::to_string(i));
+        if (!next().empty())
+            throw std::runtime_error("expected an empty line at " + std::to_string(i));
     };
     MatrixFile mf;
     if (!l.empty() && !l[0].empty() && l[0][0] == '*') mf.note = next();

@@ -14,8 +14,8 @@ namespace vuv1_test {
 using cplx = std::complex<double>;
 
 struct MatrixFile {
-    std::string note;                            // "" when there is none
-    std::string title;                           // without its newline
+    std::string note;   // "" when there is none
+    std::string title;  // without its newline
     int size = 0;
     std::vector<std::string> source;             // one entry line per row
     std::vector<std::vector<std::string>> cols;  // cols[c][r]

@@ -39,25 +39,43 @@ TEST(Vuv1Netlist, ReadToken) {
 
 TEST(Vuv1Netlist, HasAc) {
     const std::pair<const char*, bool> cases[] = {
-        {" ac 1\n", true},  {" AC\n", true},     {"ac", true},       {" dc 5 ac\n", true},
-        {"\tAc\t1", true},  {" dc 5\n", false},  {" acx\n", false},  {" mac\n", false},
-        {" a c\n", false},  {"", false},         {" ac\r\n", true},  {"xac 1", false},
+        {" ac 1\n", true}, {" AC\n", true},    {"ac", true},      {" dc 5 ac\n", true},
+        {"\tAc\t1", true}, {" dc 5\n", false}, {" acx\n", false}, {" mac\n", false},
+        {" a c\n", false}, {"", false},        {" ac\r\n", true}, {"xac 1", false},
     };
     for (auto [rest, want] : cases) EXPECT_EQ(has_ac(rest), want) << '"' << rest << '"';
 }
 
 TEST(Vuv1Netlist, Classify) {
     const std::pair<const char*, Kind> cases[] = {
-        {"*X", Kind::comment},        {".SUBCKT", Kind::subckt},   {".SUBCKTX", Kind::ignored},
-        {"R1", Kind::resistor},       {"D1", Kind::diode},         {"C@1", Kind::capacitor},
-        {"L1", Kind::inductor},       {"I1/R2", Kind::current_source},
-        {"V1", Kind::voltage_source}, {"VSC1", Kind::vsc},         {"VS1", Kind::voltage_source},
-        {"XNN1", Kind::nullor},       {"XOA1", Kind::opamp},       {"XNOA1", Kind::opamp},
-        {"XFMR1", Kind::transformer}, {"XOTA1", Kind::ota},        {"X1", Kind::ignored},
-        {"Q1", Kind::bipolar},        {"M1", Kind::mos},           {"J1", Kind::fet},
-        {"B1", Kind::fet},            {"E1", Kind::vcvs},          {"H1", Kind::ccvs},
-        {"F1", Kind::cccs},           {"G1", Kind::vccs},          {"K1", Kind::ignored},
-        {".AC", Kind::ignored},       {"", Kind::ignored},
+        {"*X", Kind::comment},
+        {".SUBCKT", Kind::subckt},
+        {".SUBCKTX", Kind::ignored},
+        {"R1", Kind::resistor},
+        {"D1", Kind::diode},
+        {"C@1", Kind::capacitor},
+        {"L1", Kind::inductor},
+        {"I1/R2", Kind::current_source},
+        {"V1", Kind::voltage_source},
+        {"VSC1", Kind::vsc},
+        {"VS1", Kind::voltage_source},
+        {"XNN1", Kind::nullor},
+        {"XOA1", Kind::opamp},
+        {"XNOA1", Kind::opamp},
+        {"XFMR1", Kind::transformer},
+        {"XOTA1", Kind::ota},
+        {"X1", Kind::ignored},
+        {"Q1", Kind::bipolar},
+        {"M1", Kind::mos},
+        {"J1", Kind::fet},
+        {"B1", Kind::fet},
+        {"E1", Kind::vcvs},
+        {"H1", Kind::ccvs},
+        {"F1", Kind::cccs},
+        {"G1", Kind::vccs},
+        {"K1", Kind::ignored},
+        {".AC", Kind::ignored},
+        {"", Kind::ignored},
     };
     for (auto [name, kind] : cases) EXPECT_EQ(classify(name), kind) << name;
 }
@@ -65,13 +83,14 @@ TEST(Vuv1Netlist, Classify) {
 // Element values go through the value answers' reader.
 TEST(Vuv1Netlist, ElementValues) {
     const std::pair<const char*, double> cases[] = {
-        {" 10k\n", 1e4},      {" 2.2MEG\n", 2.2e6}, {" 1m\n", 1e-3},    {" 1meg\n", 1e6},
-        {" 1mil\n", 2.54e-5}, {" 1 m\n", 1},        {" 1p", 1e-12},     {" 3F\n", 3e-15},
-        {" 4u\n", 4e-6},      {" 5n", 5e-9},        {" 2G\n", 2e9},     {" 1T", 1e12},
-        {" 1me\n", 1e-3},     {" 47\n", 47},        {"\n", 0},          {" abc 5\n", 0},
-        {" 1e-3k\n", 1},      {" 10kohm\n", 1e4},   {" 5x\n", 5},       {" -2k\n", -2e3},
+        {" 10k\n", 1e4},      {" 2.2MEG\n", 2.2e6}, {" 1m\n", 1e-3}, {" 1meg\n", 1e6},
+        {" 1mil\n", 2.54e-5}, {" 1 m\n", 1},        {" 1p", 1e-12},  {" 3F\n", 3e-15},
+        {" 4u\n", 4e-6},      {" 5n", 5e-9},        {" 2G\n", 2e9},  {" 1T", 1e12},
+        {" 1me\n", 1e-3},     {" 47\n", 47},        {"\n", 0},       {" abc 5\n", 0},
+        {" 1e-3k\n", 1},      {" 10kohm\n", 1e4},   {" 5x\n", 5},    {" -2k\n", -2e3},
     };
-    for (auto [rest, want] : cases) EXPECT_DOUBLE_EQ(tarvel::read_number(rest), want) << '"' << rest << '"';
+    for (auto [rest, want] : cases)
+        EXPECT_DOUBLE_EQ(tarvel::read_number(rest), want) << '"' << rest << '"';
 }
 
 TEST(Vuv1Netlist, FirstPassSizes) {
@@ -170,7 +189,8 @@ TEST(Vuv1Netlist, FatalMessages) {
     // The largest node number accepted; storage follows the netlist, not it.
     EXPECT_EQ(fatal_of("T\nR1 1 999999999999999999\n.END\n"), "");
     // Names whose signs never reach a symbol are accepted.
-    EXPECT_EQ(fatal_of("T\nV1-A 1 0 ac\nR1 1 2\nD-1 2 3\nC@-1 3 4\nR2 4 0\nI1-B 0 2 ac\n.END\n"), "");
+    EXPECT_EQ(fatal_of("T\nV1-A 1 0 ac\nR1 1 2\nD-1 2 3\nC@-1 3 4\nR2 4 0\nI1-B 0 2 ac\n.END\n"),
+              "");
 }
 
 TEST(Vuv1Netlist, MendedLimits) {

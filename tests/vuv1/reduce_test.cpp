@@ -11,8 +11,9 @@ TEST(Vuv1Reduce, ChainedNullatorsMergeIntoTheLowestColumn) {
     // Rk from k to ground gives +Gk at (k, k). Nullators (2, 5) then (5, 7):
     // the first adds column 5 into 2 and renames 5 to 2 in the second,
     // which then adds column 7 into 2.
-    Vuv1 run = stamped("T\nR1 1 0\nR2 2 0\nR3 3 0\nR4 4 0\nR5 5 0\nR6 6 0\nR7 7 0\n"
-                       "XNN1 5 2 0 0\nXNN2 5 7 0 0\n.END\n");
+    Vuv1 run = stamped(
+        "T\nR1 1 0\nR2 2 0\nR3 3 0\nR4 4 0\nR5 5 0\nR6 6 0\nR7 7 0\n"
+        "XNN1 5 2 0 0\nXNN2 5 7 0 0\n.END\n");
     nullator(run);
     EXPECT_EQ(run.nullors[0], (NullorRecord{2, 5, 0, 0}));  // swapped to (smaller, larger)
     EXPECT_EQ(run.nullors[1], (NullorRecord{2, 7, 0, 0}));
@@ -87,7 +88,8 @@ TEST(Vuv1Reduce, DegenerateCounts) {
     // A C@ across nodes a diode short already joins: both its pairs become
     // (1, 1); the counts stay equal and the file is written.
     Vuv1 run;
-    std::string text = matrix_of("T\nV1 1 0 ac 1\nR1 1 2 1\nD1 2 3\nC@1 3 2\nR2 3 0 1\n.END\n", &run);
+    std::string text =
+        matrix_of("T\nV1 1 0 ac 1\nR1 1 2 1\nD1 2 3\nC@1 3 2\nR2 3 0 1\n.END\n", &run);
     EXPECT_EQ(run.degenerate_nullators, 1);
     EXPECT_EQ(run.degenerate_norators, 1);
     auto x = solve(parse_matrix_file(text), {});

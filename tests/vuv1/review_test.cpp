@@ -2,7 +2,6 @@
 // (node fields read as "%d" conversions, the ac keyword, message order).
 #include <gtest/gtest.h>
 
-
 #include "vuv1/mtx_solve.h"
 
 using namespace vuv1_test;
@@ -55,7 +54,8 @@ TEST(Vuv1Review, NodeFieldsAreIntegerConversions) {
               "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n");
     EXPECT_EQ(fatal_of("T\nR1 1\nR2 2 0\n.END\n"),
               "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n");
-    EXPECT_EQ(fatal_of("T\nXOA1 1 2"), "\n\nOne or more terminals are missing for: XOA1 (VUV1 : getnodes)\n");
+    EXPECT_EQ(fatal_of("T\nXOA1 1 2"),
+              "\n\nOne or more terminals are missing for: XOA1 (VUV1 : getnodes)\n");
 }
 
 // The ac keyword: an "a" at the start or after a space or tab.
@@ -71,8 +71,7 @@ TEST(Vuv1Review, AcKeywordSeparators) {
 // A current-source name is checked for its /R or *SC form before anything
 // else is said about it.
 TEST(Vuv1Review, UnknownCurrentSourceBeforeSignCheck) {
-    EXPECT_EQ(fatal_of("T\nI1*X+Y 1 0\n.END\n"),
-              "\n\nUnknown Element: I1*X+Y (vuv1 : getnodes)\n");
+    EXPECT_EQ(fatal_of("T\nI1*X+Y 1 0\n.END\n"), "\n\nUnknown Element: I1*X+Y (vuv1 : getnodes)\n");
 }
 
 // Node numbers far apart: only the numbers in use cost storage. A source at
@@ -109,8 +108,10 @@ TEST(Vuv1Review, LongChainsReduceQuickly) {
     const int n = 6000;
     std::string shorts = "SHORTS\nV1 1 0 AC 1\n", followers = "FOLLOWERS\nV1 1 0 AC 1\n";
     for (int k = n; k > 1; --k)
-        shorts += "D" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k - 1) + "\n";
-    for (int k = 1; k <= n; ++k) shorts += "R" + std::to_string(k) + " " + std::to_string(k) + " 0 1\n";
+        shorts +=
+            "D" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k - 1) + "\n";
+    for (int k = 1; k <= n; ++k)
+        shorts += "R" + std::to_string(k) + " " + std::to_string(k) + " 0 1\n";
     for (int k = 1; k < n; ++k)
         followers += "XOA" + std::to_string(k) + " " + std::to_string(k) + " " +
                      std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";

@@ -10,13 +10,15 @@
 using namespace vuv1_test;
 
 TEST(Vuv1Robustness, RandomNetlists) {
-    const char* names[] = {"R1", "-R2", "C3", "C@4", "L5", "I6", "I7/R1", "I8*SC3", "I9/X", "V1",
-                           "V2", "VSC1", "VSC2", "XNN1", "XOA1", "XNOA2", "XFMR1", "Q1", "QL2",
-                           "QB3", "QH4", "M1", "MH2", "ML3", "J1", "JH2", "BL3", "E1", "EK2", "H1",
-                           "F2", "G3", "XOTA1", "D1", "DL2", "DH3", "X9", "*", ".ac", ".SUBCKT",
-                           ".ends", ".END", "+", "-", "++"};
-    const char* fields[] = {"0", "1", "2", "3", "4", "7", "-1", "x", "1k", "AC", "ac", "dc",
-                            "VSC1", "vsc2", "VSC3", "10p", "1meg", "", "99999999999", "5m"};
+    const char* names[] = {"R1",    "-R2",  "C3",  "C@4",  "L5",   "I6",   "I7/R1", "I8*SC3",
+                           "I9/X",  "V1",   "V2",  "VSC1", "VSC2", "XNN1", "XOA1",  "XNOA2",
+                           "XFMR1", "Q1",   "QL2", "QB3",  "QH4",  "M1",   "MH2",   "ML3",
+                           "J1",    "JH2",  "BL3", "E1",   "EK2",  "H1",   "F2",    "G3",
+                           "XOTA1", "D1",   "DL2", "DH3",  "X9",   "*",    ".ac",   ".SUBCKT",
+                           ".ends", ".END", "+",   "-",    "++"};
+    const char* fields[] = {"0",    "1",   "2",    "3",  "4",           "7",    "-1",
+                            "x",    "1k",  "AC",   "ac", "dc",          "VSC1", "vsc2",
+                            "VSC3", "10p", "1meg", "",   "99999999999", "5m"};
     std::mt19937 gen(12345);
     int written = 0, stopped = 0;
     for (int n = 0; n < 3000; ++n) {
@@ -69,12 +71,54 @@ TEST(Vuv1Robustness, OddInputs) {
 // Token soup and raw bytes: names, numbers of every size, signs, line ends
 // in odd places. Every run ends in a matrix file or a stage message.
 TEST(Vuv1Robustness, TokenSoupAndRawBytes) {
-    const char* words[] = {"R1", "C@2", "L3", "I1/R1", "I2*SC2", "V1", "VSC1", "XNN1", "XOA1",
-                           "XNOA1", "XFMR1", "QB1", "MH1", "JH1", "EK1", "H1", "F1", "G1",
-                           "XOTA1", "DH1", "0", "1", "2", "3", "12", "+4", "-0", "-3", "ac",
-                           "AC", "1k", "1meg", "VSC1", "vsc9", ".SUBCKT", ".ends", ".END", "*",
-                           "+", "--", "999999999999999999", "1000000000000000000000",
-                           "00000000000000000000000000007", "\r", "\t", "\n", "\n", "\n"};
+    const char* words[] = {"R1",
+                           "C@2",
+                           "L3",
+                           "I1/R1",
+                           "I2*SC2",
+                           "V1",
+                           "VSC1",
+                           "XNN1",
+                           "XOA1",
+                           "XNOA1",
+                           "XFMR1",
+                           "QB1",
+                           "MH1",
+                           "JH1",
+                           "EK1",
+                           "H1",
+                           "F1",
+                           "G1",
+                           "XOTA1",
+                           "DH1",
+                           "0",
+                           "1",
+                           "2",
+                           "3",
+                           "12",
+                           "+4",
+                           "-0",
+                           "-3",
+                           "ac",
+                           "AC",
+                           "1k",
+                           "1meg",
+                           "VSC1",
+                           "vsc9",
+                           ".SUBCKT",
+                           ".ends",
+                           ".END",
+                           "*",
+                           "+",
+                           "--",
+                           "999999999999999999",
+                           "1000000000000000000000",
+                           "00000000000000000000000000007",
+                           "\r",
+                           "\t",
+                           "\n",
+                           "\n",
+                           "\n"};
     std::mt19937 gen(777);
     for (int n = 0; n < 4000; ++n) {
         std::string netlist = n % 8 ? "T\n" : "";  // some without a title line

@@ -32,7 +32,8 @@ TEST(Vuv1SharedVsc, EverySourceNamingOneVscSeesItsCurrent) {
          {{"V2", -5.0}, {"V5", 2.0}, {"V4", 3.0}, {"V6", 4.0}}},
         // VSC1 between two live nodes: 1 V over 2 ohm in series, 0.5 A.
         {"VSC off ground",
-         "V1 1 0 AC 1\nR1 1 3 1\nVSC1 3 4\nR3 4 0 1\nF1 2 0 VSC1 4\nR2 2 0 1\nH1 5 0 VSC1 6\nR5 5 0 1\n",
+         "V1 1 0 AC 1\nR1 1 3 1\nVSC1 3 4\nR3 4 0 1\nF1 2 0 VSC1 4\nR2 2 0 1\nH1 5 0 VSC1 6\nR5 5 "
+         "0 1\n",
          {{"V2", -2.0}, {"V5", 3.0}, {"V3", 0.5}}},
         // The sensed current also feeds back: H1 lifts the bottom of R3 by
         // 2 i, so 1 = i (1 + 1) + 2 i and i = 1/4; F1 puts 4 i into node 2.
@@ -48,7 +49,8 @@ TEST(Vuv1SharedVsc, EverySourceNamingOneVscSeesItsCurrent) {
         ASSERT_NO_THROW(x = solve(parse_matrix_file(text), {}, cplx(0.3, 0.7))) << text;
         for (const auto& [node, want] : c.expect) {
             ASSERT_TRUE(x.count(node)) << node << " missing in\n" << text;
-            EXPECT_NEAR(std::abs(x[node] - want), 0, 1e-9) << node << " = " << x[node] << "\n" << text;
+            EXPECT_NEAR(std::abs(x[node] - want), 0, 1e-9) << node << " = " << x[node] << "\n"
+                                                           << text;
         }
     }
 }

@@ -13,13 +13,13 @@
 #include "support/ngspice.h"
 #include "support/run_tarvel.h"
 
-using tarvel_test::TempDir;
 using tarvel_test::cplx;
 using tarvel_test::data_values;
 using tarvel_test::evaluate;
 using tarvel_test::listed_terms;
 using tarvel_test::read_ngspice_rows;
 using tarvel_test::run_ngspice;
+using tarvel_test::TempDir;
 using tarvel_test::Term;
 
 namespace {
@@ -142,23 +142,30 @@ TEST_P(SpiceDeckNgspice, SameDeckSameAcResponse) {
     const auto rows = read_ngspice_rows(dir.read("out.txt"));
     ASSERT_GE(rows.size(), 18u) << dir.read("ng.log");
 
-    auto run = tarvel_test::run_tarvel(dir, {}, std::string("c\n\nn\nn\nn\ny\n") + d.equation + "\nn\n", 60.0);
+    auto run = tarvel_test::run_tarvel(
+        dir, {}, std::string("c\n\nn\nn\nn\ny\n") + d.equation + "\nn\n", 60.0);
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_NE(run.output.find(std::string("Processing: ") + d.equation + "...Done\n"), std::string::npos)
+    ASSERT_NE(run.output.find(std::string("Processing: ") + d.equation + "...Done\n"),
+              std::string::npos)
         << run.output;
     const std::string det = dir.read("c.det");
     const auto values = data_values(dir.read("c.dat"));
     std::vector<Term> num, den;
-    ASSERT_NO_THROW(num = listed_terms(det, std::string("Numerator of: ") + d.equation + "\n")) << det;
-    ASSERT_NO_THROW(den = listed_terms(det, std::string("Denominator of: ") + d.equation + "\n")) << det;
+    ASSERT_NO_THROW(num = listed_terms(det, std::string("Numerator of: ") + d.equation + "\n"))
+        << det;
+    ASSERT_NO_THROW(den = listed_terms(det, std::string("Denominator of: ") + d.equation + "\n"))
+        << det;
     for (const auto& p : rows) {
         const cplx s(0.0, 2.0 * std::numbers::pi * p.f);
         cplx h;
         ASSERT_NO_THROW(h = evaluate(num, values, s) / evaluate(den, values, s));
         const double err = std::abs(h - p.value) / std::abs(p.value);
-        EXPECT_LT(err, 1e-6) << d.name << " at " << p.f << " Hz: program " << h << ", ngspice " << p.value;
+        EXPECT_LT(err, 1e-6) << d.name << " at " << p.f << " Hz: program " << h << ", ngspice "
+                             << p.value;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, SpiceDeckNgspice, testing::ValuesIn(decks),
-                         [](const testing::TestParamInfo<Deck>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Deck>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -31,7 +31,8 @@ TEST(SpiceDeckRun, NamedNodesInEquationsNormalRunAndDataFileMode) {
     dir.write("rc.cir", "RC\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 1n\n.end\n");
     auto first = run_tarvel(dir, {}, "rc\n\nn\nn\nn\ny\nV(out)/V(in)\ny\nV(out,gnd)\nn\n");
     ASSERT_EQ(first.status, 0) << first.output;
-    EXPECT_NE(first.output.find("Available Unknowns:\nV1 (in) V2 (out) \n"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Available Unknowns:\nV1 (in) V2 (out) \n"), std::string::npos)
+        << first.output;
     const std::string data = dir.read("rc.dat");
     EXPECT_NE(data.find("C1 1e-09\nNODES 2\n1 in\n2 out\n"), std::string::npos) << data;
     std::string det = dir.read("rc.det");
@@ -40,11 +41,13 @@ TEST(SpiceDeckRun, NamedNodesInEquationsNormalRunAndDataFileMode) {
               "TERMS SORTED ACCORDING TO POWERS OF s  s**0 terms:   + G1 ");
     EXPECT_EQ(listing(det, "Denominator of: V(out)/V(in)\n"),
               "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1  s**0 terms:   + G1 ");
-    EXPECT_EQ(listing(det, "Numerator of: V(out,gnd)\n"), listing(det, "Numerator of: V(out)/V(in)\n"));
+    EXPECT_EQ(listing(det, "Numerator of: V(out,gnd)\n"),
+              listing(det, "Numerator of: V(out)/V(in)\n"));
 
     auto second = run_tarvel(dir, {"-d"}, "rc\n\nn\nn\nn\ny\nV(IN,Out)\nn\n");
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_NE(second.output.find("Available Unknowns:\nV1 (in) V2 (out) \n"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("Available Unknowns:\nV1 (in) V2 (out) \n"), std::string::npos)
+        << second.output;
     det = dir.read("rc.det");
     EXPECT_EQ(listing(det, "Numerator of: V(IN,Out)\n"),
               "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1 ");
@@ -62,7 +65,9 @@ TEST(SpiceDeckRun, NamedNodesInEquationsNormalRunAndDataFileMode) {
 // resistors without one are asked for by their names, R1_X1 and RL.
 TEST(SpiceDeckRun, SubcircuitSymbolsTypedAndAskedFor) {
     TempDir dir;
-    dir.write("s.cir", "T\nV1 in 0 AC 1\nX1 in out rc\nRL out 0\n.subckt rc a b\nR1 a b\nC1 b 0 1n\n.ends\n.end\n");
+    dir.write("s.cir",
+              "T\nV1 in 0 AC 1\nX1 in out rc\nRL out 0\n.subckt rc a b\nR1 a b\nC1 b 0 "
+              "1n\n.ends\n.end\n");
     auto run = run_tarvel(dir, {}, "s\n\nn\ny\nn\nn\n1k\n2k\ny\n(V(in)-V(out))*G1_X1\nn\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\n\tWhat is the numerical value of R1_X1 ? "
@@ -71,13 +76,16 @@ TEST(SpiceDeckRun, SubcircuitSymbolsTypedAndAskedFor) {
         << run.output;
     const std::string det = dir.read("s.det");
     EXPECT_EQ(listing(det, "Numerator of: (V(in)-V(out))*G1_X1\n"),
-              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1_X1*G1_X1  s**0 terms:   + GL*G1_X1 ");
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1_X1*G1_X1  s**0 terms:   "
+              "+ GL*G1_X1 ");
     EXPECT_EQ(listing(det, "Denominator of: (V(in)-V(out))*G1_X1\n"),
-              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1_X1  s**0 terms:   + GL + G1_X1 ");
+              "TERMS SORTED ACCORDING TO POWERS OF s  s**1 terms:   + sC1_X1  s**0 terms:   + GL + "
+              "G1_X1 ");
     // G1 = 1e-3, GL = 5e-4, C1 = 1e-9: 1e-12 s + 5e-7 over 1e-9 s + 1.5e-3.
     EXPECT_NE(det.find("+  1e-12 * s**1 +  5e-07 * s**0 "), std::string::npos) << det;
     EXPECT_NE(det.find("+  1e-09 * s**1 + 0.0015 * s**0 "), std::string::npos) << det;
-    EXPECT_NE(dir.read("s.dat").find("G1_X1 0.001\nGL 0.0005\nNODES 2\n1 in\n2 out\n"), std::string::npos)
+    EXPECT_NE(dir.read("s.dat").find("G1_X1 0.001\nGL 0.0005\nNODES 2\n1 in\n2 out\n"),
+              std::string::npos)
         << dir.read("s.dat");
 }
 
@@ -88,7 +96,8 @@ TEST(SpiceDeckRun, RefusedDeckLeavesNothing) {
     dir.write("x.cir", "T\nV1 in 0 AC 1\nX1 in out nosuch\n.end\n");
     auto run = run_tarvel(dir, {}, "x\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("\n\nUndefined subcircuit: nosuch (VUV1 : deck)\nLine 3: X1 in out nosuch\n"),
+    EXPECT_NE(run.output.find(
+                  "\n\nUndefined subcircuit: nosuch (VUV1 : deck)\nLine 3: X1 in out nosuch\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.files.size(), 1u);
@@ -102,7 +111,8 @@ TEST(SpiceDeckRun, PassRefusalsShowTheLine) {
          "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\nLine 3: R1 1\n"},
         {"T\nV1 in 0 AC 1\nX1 in sub\n* the definition\n.subckt sub a\nR1 a\n.ends\n.end\n",
          "\n\nOne or more terminals are missing for: R1_X1 (VUV1 : getnodes)\nLine 6: R1 a\n"},
-        {"T\nI1/Q 1 0 AC\n.END\n", "\n\nUnknown Element: I1/Q (vuv1 : getnodes)\nLine 2: I1/Q 1 0 AC\n"},
+        {"T\nI1/Q 1 0 AC\n.END\n",
+         "\n\nUnknown Element: I1/Q (vuv1 : getnodes)\nLine 2: I1/Q 1 0 AC\n"},
         {"T\nV1 in 0 AC 1\nR1 in 0 1\nH1 in 0\n+ VSC9\n.END\n",
          "\n\nCould not find VSC9 in input file. (VUV1 : getvsc)\nLine 4: H1 in 0 VSC9\n"},
         {"T\nV1 1 0 AC 1\nV2 1 0 AC 1\nR1 1 0 1\n.END\n",

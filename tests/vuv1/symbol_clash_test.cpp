@@ -37,8 +37,9 @@ TEST(Vuv1SymbolClash, RefusedWithBothNamesAndTheSymbol) {
         {"C1 2 0 1n\nC1 3 0 2n\n", values_differ("C1", "sC1")},
     };
     for (const auto& [lines, message] : cases)
-        EXPECT_EQ(fatal_of(std::string("T\nV1 1 0 AC 1\nR9 1 2 1k\n") + lines + "R8 3 0 1k\n.END\n"),
-                  message)
+        EXPECT_EQ(
+            fatal_of(std::string("T\nV1 1 0 AC 1\nR9 1 2 1k\n") + lines + "R8 3 0 1k\n.END\n"),
+            message)
             << lines;
 }
 
@@ -52,7 +53,8 @@ TEST(Vuv1SymbolClash, DistinctSymbolsAreAccepted) {
         "G1 3 0 2 0 1m\nR1 2 0 1k\n",
     };
     for (const char* lines : cases)
-        EXPECT_EQ(fatal_of(std::string("T\nV1 1 0 AC 1\nR9 1 2 1k\n") + lines + "R8 3 0 1k\n.END\n"), "")
+        EXPECT_EQ(
+            fatal_of(std::string("T\nV1 1 0 AC 1\nR9 1 2 1k\n") + lines + "R8 3 0 1k\n.END\n"), "")
             << lines;
 }
 

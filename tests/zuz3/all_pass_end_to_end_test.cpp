@@ -22,7 +22,8 @@ using tarvel_test::TempDir;
 TEST(Zuz3AllPassEndToEnd, SeriesChainGivesBothForms) {
     TempDir dir;
     dir.write("c.cir", "LC CHAIN\nV1 1 0 AC 1\nL1 1 2 10M\nC2 2 3 100N\nR3 3 0 1K\n.END\n");
-    auto r = run_tarvel(dir, {}, "c\n\nn\ny\nn\ny\n\ny\nV1-2*V3\ny\nG3*V1-2*G3*V3\ny\n2*V3-V1\nn\n");
+    auto r =
+        run_tarvel(dir, {}, "c\n\nn\ny\nn\ny\n\ny\nV1-2*V3\ny\nG3*V1-2*G3*V3\ny\n2*V3-V1\nn\n");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string report = r.files["c.fun"];
     EXPECT_NE(report.find("\n = 0.316228\n"), std::string::npos) << report;
@@ -36,9 +37,12 @@ TEST(Zuz3AllPassEndToEnd, SeriesChainGivesBothForms) {
               std::string::npos)
         << report;
     // Which of the two carries the minus sign follows the determinant's sign.
-    const std::string head = "\nThere exists an ALL PASS filter for : 2*V3-V1\n\nALL PASS GAIN (Hap) is:\n\n";
-    const bool minus_over_plus = report.find(head + " - 1\n--------------\n + 1\n") != std::string::npos;
-    const bool plus_over_minus = report.find(head + " + 1\n--------------\n - 1\n") != std::string::npos;
+    const std::string head =
+        "\nThere exists an ALL PASS filter for : 2*V3-V1\n\nALL PASS GAIN (Hap) is:\n\n";
+    const bool minus_over_plus =
+        report.find(head + " - 1\n--------------\n + 1\n") != std::string::npos;
+    const bool plus_over_minus =
+        report.find(head + " + 1\n--------------\n - 1\n") != std::string::npos;
     EXPECT_TRUE(minus_over_plus || plus_over_minus) << report;
     EXPECT_EQ(report.find("no standard form"), std::string::npos) << report;
 }

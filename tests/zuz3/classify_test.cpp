@@ -22,7 +22,8 @@ const std::string qo_wo_block =
 
 const std::string first_den = "SECOND ORDER FILTER PARAMETERS:\n" + qo_wo_block + rule_line;
 
-std::string request_with(const std::vector<std::string>& numerator, const std::string& name = "V(3)") {
+std::string request_with(const std::vector<std::string>& numerator,
+                         const std::string& name = "V(3)") {
     return head() + record("Denominator", den_terms) + record(name, numerator) + ".END\n.END2\n";
 }
 
@@ -45,27 +46,36 @@ TEST(Zuz3Classify, EveryCaseOfTheTable) {
         std::vector<std::string> numerator;
         std::string block;
     } cases[] = {
-        {"low pass", {"+1"},
-         "\nThere exists a LOW PASS filter for : V(3)\n\nLOW PASS GAIN (Hlp) is: \n\n" + unity_gain},
-        {"high pass", {"+sC1*sC2*R1*R2"},
-         "\nThere exists a HIGH PASS filter for : V(3)\n\nHIGH PASS GAIN (Hhp) is:\n\n" + unity_gain},
+        {"low pass",
+         {"+1"},
+         "\nThere exists a LOW PASS filter for : V(3)\n\nLOW PASS GAIN (Hlp) is: \n\n" +
+             unity_gain},
+        {"high pass",
+         {"+sC1*sC2*R1*R2"},
+         "\nThere exists a HIGH PASS filter for : V(3)\n\nHIGH PASS GAIN (Hhp) is:\n\n" +
+             unity_gain},
         // gain -R1/R2 after C2 cancels
-        {"band pass", {"-sC2*R1"},
+        {"band pass",
+         {"-sC2*R1"},
          "\nThere exists a BAND PASS filter for : V(3)\n\nBAND PASS GAIN (Hbp) is:\n\n"
          "( - R1)\n-------\n( + R2)\n"},
-        {"band stop, equal signs", {"+1", "+sC1*sC2*R1*R2"},
+        {"band stop, equal signs",
+         {"+1", "+sC1*sC2*R1*R2"},
          "\nThere exists a BAND STOP filter for : V(3)\n\nBAND STOP GAIN (Hbs) is: \n\n" +
              unity_gain +
              "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + 1)\n--------------\n( + C1*C2*R1*R2)\n"},
-        {"band stop, both negative", {"-1", "-sC1*sC2*R1*R2"},
+        {"band stop, both negative",
+         {"-1", "-sC1*sC2*R1*R2"},
          "\nThere exists a BAND STOP filter for : V(3)\n\nBAND STOP GAIN (Hbs) is: \n\n"
          "( - 1)\n------\n + 1\n"
          "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + 1)\n--------------\n( + C1*C2*R1*R2)\n"},
         {"s**0 and s**2 of opposite signs", {"+1", "-sC1*sC2*R1*R2"}, no_form("V(3)")},
-        {"all pass, first form", {"+sC1*sC2*R1*R2", "-sC2*R2", "+1"},
+        {"all pass, first form",
+         {"+sC1*sC2*R1*R2", "-sC2*R2", "+1"},
          "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is: \n\n"
          " + 1\n--------------\n + 1\n"},
-        {"all pass, second form (inverting)", {"-sC1*sC2*R1*R2", "+sC2*R2", "-1"},
+        {"all pass, second form (inverting)",
+         {"-sC1*sC2*R1*R2", "+sC2*R2", "-1"},
          "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is:\n\n"
          " - 1\n--------------\n + 1\n"},
         // every coefficient pair is twice its own: the ratios agree at 2
@@ -74,7 +84,8 @@ TEST(Zuz3Classify, EveryCaseOfTheTable) {
          "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is: \n\n"
          " + 2*1\n--------------\n + 1\n"},
         {"twice the denominator is a constant, not a filter",
-         {"+sC1*sC2*R1*R2", "+sC1*sC2*R1*R2", "+sC2*R2", "+sC2*R2", "+1", "+1"}, no_form("V(3)")},
+         {"+sC1*sC2*R1*R2", "+sC1*sC2*R1*R2", "+sC2*R2", "+sC2*R2", "+1", "+1"},
+         no_form("V(3)")},
         {"the denominator itself", den_terms, no_form("V(3)")},
         {"zero numerator", {"+0"}, no_form("V(3)")},
         {"s**0 and s**1 only", {"+1", "+sC2*R2"}, no_form("V(3)")},
@@ -93,8 +104,8 @@ TEST(Zuz3Classify, BandStopSigns) {
         const char *b0, *b2;
         bool same;
     } cases[] = {
-        {"+1", "+A", true},       {"-1", "-A", true},      {"+1", "-A", false},
-        {"-1", "+A", false},      {"+1-B", "+A", false},   {"+1+B", "+A+C", true},
+        {"+1", "+A", true},  {"-1", "-A", true},    {"+1", "-A", false},
+        {"-1", "+A", false}, {"+1-B", "+A", false}, {"+1+B", "+A+C", true},
     };
     for (auto c : cases) EXPECT_EQ(band_stop_signs(c.b0, c.b2), c.same) << c.b0 << " " << c.b2;
 }
@@ -105,13 +116,10 @@ TEST(Zuz3Classify, IsMultiple) {
         const char *x, *y;
         long want;
     } cases[] = {
-        {"+A", "+A", -1},
-        {"+A+A", "+A", 2},
-        {"+A", "+A+A", -2},
-        {"+B+A+B+A+A+B", "+A+B", 3},  // order does not matter
-        {"+A+A+B", "+A+B", 0},        // same length ratio, not a multiple
-        {"+A+B+C+D", "+A+B", 0},
-        {"-A", "+A", 0},
+        {"+A", "+A", -1},        {"+A+A", "+A", 2},
+        {"+A", "+A+A", -2},      {"+B+A+B+A+A+B", "+A+B", 3},  // order does not matter
+        {"+A+A+B", "+A+B", 0},                                 // same length ratio, not a multiple
+        {"+A+B+C+D", "+A+B", 0}, {"-A", "+A", 0},
         {"+AB", "+A", 0},  // longer by characters, not by copies
     };
     for (auto c : cases) {
@@ -162,15 +170,13 @@ TEST(Zuz3Classify, FirstSectionDenominatorOfThirdOrder) {
 }
 
 TEST(Zuz3Classify, SecondSectionPairs) {
-    std::string request = head() + record("Denominator", den_terms) + ".END\n" +
-                          // third order: its numerator is skipped without a word
-                          record("V(6)/V(1)", {"+sC1*sC2*sC3", "+1"}) +
-                          record("V(6)/V(1)", {"+1"}) +
-                          // no s**0 term: the same
-                          record("V(7)/V(1)", {"+sC1*sC2*R1*R2", "+sC2*R2"}) +
-                          record("V(7)/V(1)", {"+1"}) +
-                          record("V(8)/V(1)", den_terms) + record("V(8)/V(1)", {"+sC1*sC2*R1*R2"}) +
-                          ".END2\n";
+    std::string request =
+        head() + record("Denominator", den_terms) + ".END\n" +
+        // third order: its numerator is skipped without a word
+        record("V(6)/V(1)", {"+sC1*sC2*sC3", "+1"}) + record("V(6)/V(1)", {"+1"}) +
+        // no s**0 term: the same
+        record("V(7)/V(1)", {"+sC1*sC2*R1*R2", "+sC2*R2"}) + record("V(7)/V(1)", {"+1"}) +
+        record("V(8)/V(1)", den_terms) + record("V(8)/V(1)", {"+sC1*sC2*R1*R2"}) + ".END2\n";
     EXPECT_EQ(filter_report(request),
               report_head + first_den + no_form("V(6)/V(1)") + rule_line + no_form("V(7)/V(1)") +
                   rule_line + "\nSECOND ORDER FILTER PARAMETERS FOR : V(8)/V(1)\n" + qo_wo_block +
@@ -182,8 +188,8 @@ TEST(Zuz3Classify, SecondSectionPairs) {
 TEST(Zuz3Classify, MissingS1TermBecomesZero) {
     // a1 absent: the square of the zero term leaves the root, so Qo's
     // denominator line is the zero itself
-    std::string request =
-        head() + record("Denominator", {"+sC1*sL1", "+1"}) + record("V(2)", {"+1"}) + ".END\n.END2\n";
+    std::string request = head() + record("Denominator", {"+sC1*sL1", "+1"}) +
+                          record("V(2)", {"+1"}) + ".END\n.END2\n";
     std::string got = filter_report(request);
     EXPECT_NE(got.find("\nQo is:\n\nSQRT{ + C1*L1}\n--------------------\n( + 0)\n\nWo**2"),
               std::string::npos)
@@ -195,7 +201,8 @@ TEST(Zuz3Classify, MissingS1TermBecomesZero) {
 // the analysis where the text ends instead of reading past it for ever.
 TEST(Zuz3Classify, TruncatedRequestEnds) {
     const std::string low_pass =
-        "\nThere exists a LOW PASS filter for : V(3)\n\nLOW PASS GAIN (Hlp) is: \n\n( + 1)\n------\n + 1\n";
+        "\nThere exists a LOW PASS filter for : V(3)\n\nLOW PASS GAIN (Hlp) is: \n\n( + "
+        "1)\n------\n + 1\n";
     struct Case {
         const char* what;
         std::string request;
@@ -227,7 +234,8 @@ TEST(Zuz3Classify, AllPassSecondFormWithAGain) {
     std::string got = filter_report(request);
     const std::string all_pass =
         "\nThere exists an ALL PASS filter for : V(3)\n\nALL PASS GAIN (Hap) is:\n\n"
-        " + G3\n--------------\n + G4\n" + rule_line;
+        " + G3\n--------------\n + G4\n" +
+        rule_line;
     // V(4) is G3/G4 times the denominator: no standard form
     EXPECT_EQ(got.substr(got.size() - all_pass.size() - no_form("V(4)").size() - rule_line.size()),
               all_pass + no_form("V(4)") + rule_line)

@@ -36,7 +36,8 @@ tarvel_test::RunResult run_filter(const TempDir& dir, const Filter& f) {
 
 void expect_clean_end(const tarvel_test::RunResult& r, const std::string& base) {
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("\nProcessing: Filter Functions...Done\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nProcessing: Filter Functions...Done\n"), std::string::npos)
+        << r.output;
     // Only the netlist and the three reports remain: no hand-off file.
     std::vector<std::string> names;
     for (const auto& [name, content] : r.files) names.push_back(name);
@@ -59,11 +60,12 @@ TEST(Zuz3EndToEnd, SallenKeyLowPass) {
     const std::string report = r.files["sk.fun"];
     EXPECT_EQ(report.rfind("\nSALLEN KEY LOW PASS\n\nSECOND ORDER FILTER PARAMETERS:\n", 0), 0u)
         << report;
-    EXPECT_NE(report.find("There exists a LOW PASS filter for : V3/V1"), std::string::npos) << report;
-    expect_close(number_after(report, "Qo is:", "\n = "), std::sqrt(R1 * R2 * C1 * C2) / (C2 * (R1 + R2)),
-                 "Qo");
-    expect_close(number_after(report, "Wo**2", "fo = "), 1 / (2 * pi * std::sqrt(R1 * R2 * C1 * C2)),
-                 "fo");
+    EXPECT_NE(report.find("There exists a LOW PASS filter for : V3/V1"), std::string::npos)
+        << report;
+    expect_close(number_after(report, "Qo is:", "\n = "),
+                 std::sqrt(R1 * R2 * C1 * C2) / (C2 * (R1 + R2)), "Qo");
+    expect_close(number_after(report, "Wo**2", "fo = "),
+                 1 / (2 * pi * std::sqrt(R1 * R2 * C1 * C2)), "fo");
     expect_close(number_after(report, "LOW PASS GAIN", "\n = "), 1.0, "gain");
 }
 
@@ -73,10 +75,11 @@ TEST(Zuz3EndToEnd, SallenKeyLowPass) {
 // its way to the filter stage moves Qo in its fourth digit.
 TEST(Zuz3EndToEnd, HighQSallenKeyKeepsEveryDigitOfItsValues) {
     TempDir dir;
-    auto r = run_filter(dir, {"skq",
-                              "SALLEN-KEY GAIN 2.997\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\n"
-                              "C1 2 5 10N\nC2 3 0 10N\nXOA1 3 4 5\nR3 4 0 10K\nR4 4 5 19.97K\n.END\n",
-                              "V5/V1"});
+    auto r =
+        run_filter(dir, {"skq",
+                         "SALLEN-KEY GAIN 2.997\nV1 1 0 AC 1\nR1 1 2 10K\nR2 2 3 10K\n"
+                         "C1 2 5 10N\nC2 3 0 10N\nXOA1 3 4 5\nR3 4 0 10K\nR4 4 5 19.97K\n.END\n",
+                         "V5/V1"});
     expect_clean_end(r, "skq");
     const std::string report = r.files["skq.fun"];
     EXPECT_NE(report.find("\n = 333.333\n"), std::string::npos) << report;
@@ -99,12 +102,14 @@ TEST(Zuz3EndToEnd, MultipleFeedbackBandPass) {
                               "V4/V1"});
     expect_clean_end(r, "mfb");
     const std::string report = r.files["mfb.fun"];
-    EXPECT_NE(report.find("There exists a BAND PASS filter for : V4/V1"), std::string::npos) << report;
+    EXPECT_NE(report.find("There exists a BAND PASS filter for : V4/V1"), std::string::npos)
+        << report;
     expect_close(number_after(report, "Qo is:", "\n = "),
                  std::sqrt(R2 / R1) * std::sqrt(C1 * C2) / (C1 + C2), "Qo");
-    expect_close(number_after(report, "Wo**2", "fo = "), 1 / (2 * pi * std::sqrt(R1 * R2 * C1 * C2)),
-                 "fo");
-    expect_close(number_after(report, "BAND PASS GAIN", "\n = "), -R2 * C1 / (R1 * (C1 + C2)), "gain");
+    expect_close(number_after(report, "Wo**2", "fo = "),
+                 1 / (2 * pi * std::sqrt(R1 * R2 * C1 * C2)), "fo");
+    expect_close(number_after(report, "BAND PASS GAIN", "\n = "), -R2 * C1 / (R1 * (C1 + C2)),
+                 "gain");
 }
 
 // Series R into a series LC to ground, output across the LC: a notch with
@@ -112,11 +117,13 @@ TEST(Zuz3EndToEnd, MultipleFeedbackBandPass) {
 TEST(Zuz3EndToEnd, RlcNotch) {
     TempDir dir;
     const double R = 1e3, L = 10e-3, C = 100e-9;
-    auto r = run_filter(dir, {"notch", "RLC NOTCH\nV1 1 0 AC 1\nR1 1 2 1K\nL1 2 3 10M\nC1 3 0 100N\n.END\n",
-                              "V2/V1"});
+    auto r = run_filter(
+        dir,
+        {"notch", "RLC NOTCH\nV1 1 0 AC 1\nR1 1 2 1K\nL1 2 3 10M\nC1 3 0 100N\n.END\n", "V2/V1"});
     expect_clean_end(r, "notch");
     const std::string report = r.files["notch.fun"];
-    EXPECT_NE(report.find("There exists a BAND STOP filter for : V2/V1"), std::string::npos) << report;
+    EXPECT_NE(report.find("There exists a BAND STOP filter for : V2/V1"), std::string::npos)
+        << report;
     const double fo = 1 / (2 * pi * std::sqrt(L * C));
     expect_close(number_after(report, "Qo is:", "\n = "), std::sqrt(L / C) / R, "Qo");
     expect_close(number_after(report, "Wo**2", "fo = "), fo, "fo");
@@ -128,12 +135,15 @@ TEST(Zuz3EndToEnd, RlcNotch) {
 // file still ends up holding exactly the report.
 TEST(Zuz3EndToEnd, SymbolicOnly) {
     TempDir dir;
-    dir.write("rc.cir", "RC TWICE\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 1K\nC2 3 0 1N\n.END\n");
+    dir.write("rc.cir",
+              "RC TWICE\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\nR2 2 3 1K\nC2 3 0 1N\n.END\n");
     auto r = run_tarvel(dir, {}, "rc\n\nn\nn\ny\n\ny\nV3/V1\nn\n");
     expect_clean_end(r, "rc");
     const std::string report = r.files["rc.fun"];
-    EXPECT_EQ(report.rfind("\nRC TWICE\n\nSECOND ORDER FILTER PARAMETERS:\n\nQo is:\n\n", 0), 0u) << report;
-    EXPECT_NE(report.find("There exists a LOW PASS filter for : V3/V1"), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("\nRC TWICE\n\nSECOND ORDER FILTER PARAMETERS:\n\nQo is:\n\n", 0), 0u)
+        << report;
+    EXPECT_NE(report.find("There exists a LOW PASS filter for : V3/V1"), std::string::npos)
+        << report;
     EXPECT_EQ(report.find(" = "), std::string::npos) << report;
     EXPECT_EQ(report.find("fo ="), std::string::npos) << report;
     EXPECT_EQ(report.find(".END"), std::string::npos) << report;
@@ -159,10 +169,11 @@ TEST(Zuz3EndToEnd, SecondSectionOfALadder) {
                            0),
               0u)
         << report;
-    EXPECT_NE(report.find("There exists a LOW PASS filter for : V4/V2"), std::string::npos) << report;
+    EXPECT_NE(report.find("There exists a LOW PASS filter for : V4/V2"), std::string::npos)
+        << report;
     expect_close(number_after(report, "Qo is:", "\n = "),
                  std::sqrt(R2 * R3 * C2 * C3) / (R2 * C2 + R3 * C3 + R2 * C3), "Qo");
-    expect_close(number_after(report, "Wo**2", "fo = "), 1 / (2 * pi * std::sqrt(R2 * R3 * C2 * C3)),
-                 "fo");
+    expect_close(number_after(report, "Wo**2", "fo = "),
+                 1 / (2 * pi * std::sqrt(R2 * R3 * C2 * C3)), "fo");
     expect_close(number_after(report, "LOW PASS GAIN", "\n = "), 1.0, "gain");
 }

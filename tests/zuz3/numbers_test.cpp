@@ -26,7 +26,8 @@ bool has(const std::string& text, const std::string& part) {
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
+        ++n;
     return n;
 }
 
@@ -102,7 +103,8 @@ TEST(Zuz3Numbers, SeriesRlcBandPass) {
     EXPECT_TRUE(has(got, g6("\n = %6g\n", std::sqrt(L / C) / R))) << got;
     EXPECT_TRUE(has(got, g6("\nfo = %6gHz\n", 1 / (2 * pi * std::sqrt(L * C))))) << got;
     EXPECT_TRUE(has(got, "There exists a BAND PASS filter for : V(R)")) << got;
-    EXPECT_TRUE(has(got, "\nBAND PASS GAIN (Hbp) is:\n\n( + 1)\n------\n + 1\n\n =      1\n")) << got;
+    EXPECT_TRUE(has(got, "\nBAND PASS GAIN (Hbp) is:\n\n( + 1)\n------\n + 1\n\n =      1\n"))
+        << got;
 }
 
 TEST(Zuz3Numbers, DivideByZeroAndNegativeRoots) {
@@ -162,7 +164,8 @@ TEST(Zuz3Numbers, ZeroA0SwitchesNumbersOff) {
 TEST(Zuz3Numbers, BandStopZero) {
     // C4 typed as -1 makes b2 of V(2) evaluate to 0: its gain is 0 and fz
     // divides by zero. V(3) has Wz**2 = G9 / (C1*C2) = 4.
-    std::vector<NamedValue> values = {{"C1", 1}, {"C2", 1}, {"C3", 1}, {"C4", -1}, {"C5", 1}, {"G9", 4}};
+    std::vector<NamedValue> values = {{"C1", 1},  {"C2", 1}, {"C3", 1},
+                                      {"C4", -1}, {"C5", 1}, {"G9", 4}};
     std::string request = head() + record("Denominator", {"+sC1*sC2", "+sC5", "+1"}) +
                           record("V(2)", {"+sC1*sC2", "+sC3*sC4", "+1"}) +
                           record("V(3)", {"+G9", "+sC1*sC2"}) + ".END\n.END2\n";
@@ -202,8 +205,8 @@ TEST(Zuz3Numbers, ValueOf) {
         const char* x;
         double want;
     } cases[] = {
-        {"", 0.0},          {"+0", 0.0},         {"-0", 0.0},       {"+1", 1.0},
-        {"-1", -1.0},       {"+C1*G1", 1.0},     {"+C1-G1", 1.5},   {"+C1+C1", 4.0},
+        {"", 0.0},           {"+0", 0.0},     {"-0", 0.0},     {"+1", 1.0},
+        {"-1", -1.0},        {"+C1*G1", 1.0}, {"+C1-G1", 1.5}, {"+C1+C1", 4.0},
         {"-C1*G1*G1", -0.5}, {"+k1*C1", 2.0},  // k symbols carry no value here
     };
     for (auto c : cases) EXPECT_DOUBLE_EQ(value_of(z, c.x), c.want) << c.x;
@@ -216,24 +219,34 @@ TEST(Zuz3Numbers, GainsDividingByZero) {
     const std::vector<std::string> zero_a2 = {"+sC1*sC2", "-sC3*sC4", "+sC5", "+1"};
     // a1 = C3 - C4 = 0
     const std::vector<std::string> zero_a1 = {"+sC1*sC2", "+sC3", "-sC4", "+1"};
-    std::vector<NamedValue> values = {{"C1", 1}, {"C2", 1}, {"C3", 1}, {"C4", 1}, {"C5", 1}, {"G6", 4}};
+    std::vector<NamedValue> values = {{"C1", 1}, {"C2", 1}, {"C3", 1},
+                                      {"C4", 1}, {"C5", 1}, {"G6", 4}};
     struct Case {
         const char* what;
         std::vector<std::string> den, numerator;
         std::string tail;  // the report from the numerator's first line on
     } cases[] = {
-        {"high pass over a zero a2", zero_a2, {"+sC1*sC2"},
+        {"high pass over a zero a2",
+         zero_a2,
+         {"+sC1*sC2"},
          "\nThere exists a HIGH PASS filter for : V(2)\n\nHIGH PASS GAIN (Hhp) is:\n\n"
-         "( + C1*C2)\n------------\n + C1*C2 - C3*C4\n\n = DIVIDE BY ZERO\n" + rule_line},
+         "( + C1*C2)\n------------\n + C1*C2 - C3*C4\n\n = DIVIDE BY ZERO\n" +
+             rule_line},
         // Wz**2 = G6 / (C1*C2) = 4: fz = 2 / (2 pi)
-        {"band stop over a zero a2", zero_a2, {"+sC1*sC2", "+G6"},
+        {"band stop over a zero a2",
+         zero_a2,
+         {"+sC1*sC2", "+G6"},
          "\nThere exists a BAND STOP filter for : V(2)\n\nBAND STOP GAIN (Hbs) is: \n\n"
          "( + C1*C2)\n------------\n + C1*C2 - C3*C4\n\n = DIVIDE BY ZERO\n"
          "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + G6)\n--------\n( + C1*C2)\n"
-         "\nfz = 0.31831Hz\n" + rule_line},
-        {"band pass over a zero a1", zero_a1, {"+sC3"},
+         "\nfz = 0.31831Hz\n" +
+             rule_line},
+        {"band pass over a zero a1",
+         zero_a1,
+         {"+sC3"},
          "\nThere exists a BAND PASS filter for : V(2)\n\nBAND PASS GAIN (Hbp) is:\n\n"
-         "( + C3)\n-------\n + C3 - C4\n\n = DIVIDE BY ZERO\n" + rule_line},
+         "( + C3)\n-------\n + C3 - C4\n\n = DIVIDE BY ZERO\n" +
+             rule_line},
     };
     for (const auto& c : cases) {
         std::string request =
@@ -246,14 +259,16 @@ TEST(Zuz3Numbers, GainsDividingByZero) {
 
 // A band stop whose Wz**2 evaluates negative has its gain but no fz line.
 TEST(Zuz3Numbers, NegativeBandStopZeroHasNoFrequency) {
-    std::vector<NamedValue> values = {{"C1", 1}, {"C2", 1}, {"C3", 1.414}, {"C5", -1}, {"C6", 1}, {"G6", 4}};
+    std::vector<NamedValue> values = {{"C1", 1},  {"C2", 1}, {"C3", 1.414},
+                                      {"C5", -1}, {"C6", 1}, {"G6", 4}};
     std::string request = head() + record("Denominator", unit_den) +
                           record("V(2)", {"+sC5*sC6", "+G6"}) + ".END\n.END2\n";
     std::string got = filter_report(request, values, true);
     const std::string tail =
         "\nThere exists a BAND STOP filter for : V(2)\n\nBAND STOP GAIN (Hbs) is: \n\n"
         "( + C5*C6)\n----------\n( + C1*C2)\n\n =     -1\n"
-        "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + G6)\n--------\n( + C5*C6)\n" + rule_line;
+        "\nBAND STOP FREQUENCY (Wz**2) is: \n\n( + G6)\n--------\n( + C5*C6)\n" +
+        rule_line;
     ASSERT_GE(got.size(), tail.size());
     EXPECT_EQ(got.substr(got.size() - tail.size()), tail) << got;
 }
@@ -279,5 +294,6 @@ TEST(Zuz3Numbers, ValuesAreAskedInTheReportsOrder) {
               "\n\tWhat is the numerical value of R5 ? ");
     EXPECT_TRUE(has(got, "\n =      2\n\nWo**2 is: ")) << got;
     EXPECT_TRUE(has(got, "\nfo = 0.159155Hz\n")) << got;
-    EXPECT_TRUE(has(got, "\nLOW PASS GAIN (Hlp) is: \n\n( + G5)\n-------\n( + G4)\n\n =      2\n")) << got;
+    EXPECT_TRUE(has(got, "\nLOW PASS GAIN (Hlp) is: \n\n( + G5)\n-------\n( + G4)\n\n =      2\n"))
+        << got;
 }

@@ -58,20 +58,20 @@ enum class Kind { R, C, L, E, G, XOA };
 struct Element {
     Kind kind;
     int id;
-    int a, b, c, d;  // nodes: R/C/L a-b; E and G: out a-b, control c-d; XOA: p=a, q=b, out=c
-    double value;    // R in ohms, C, L, gain, gm
-    int var = -1;    // index of its symbol, -1 for none
+    int a, b, c, d;   // nodes: R/C/L a-b; E and G: out a-b, control c-d; XOA: p=a, q=b, out=c
+    double value;     // R in ohms, C, L, gain, gm
+    int var = -1;     // index of its symbol, -1 for none
     double sign = 1;  // -1: written with a leading "-", its symbol negated
 };
 
 struct Circuit {
-    int nodes = 0;  // 1..nodes; node 1 is driven by V1 against ground
-    bool chain = false;  // R, L and C in series from node 1 through nodes 2 and 3 to ground
+    int nodes = 0;               // 1..nodes; node 1 is driven by V1 against ground
+    bool chain = false;          // R, L and C in series from node 1 through nodes 2 and 3 to ground
     bool current_drive = false;  // a unit current into node 1 instead of a unit voltage at it
     std::string source_line() const { return current_drive ? "I1 0 1 AC 1\n" : "V1 1 0 AC 1\n"; }
     std::vector<Element> elements;
     int vars = 0;
-    std::vector<bool> reactive;  // per symbol: sC or sL
+    std::vector<bool> reactive;        // per symbol: sC or sL
     std::vector<double> symbol_value;  // per symbol: G = 1/R, C, L, gain
     std::string netlist;
     std::string spice;
@@ -129,9 +129,7 @@ Model model_of(const Circuit& c) {
     for (const auto& e : c.elements) {
         switch (e.kind) {
             case Kind::R:
-            case Kind::C:
-                admittance(e.a, e.b, e.sign, e.var);
-                break;
+            case Kind::C: admittance(e.a, e.b, e.sign, e.var); break;
             case Kind::L: {  // current i from a to b; Va - Vb - sL i = 0
                 int i = ++next;
                 add(e.a, i, 1, -1);
@@ -172,9 +170,11 @@ Model model_of(const Circuit& c) {
 
 template <class T>
 std::vector<std::vector<T>> matrix_at(const Model& m, const std::vector<T>& x) {
-    std::vector<std::vector<T>> a(static_cast<size_t>(m.size), std::vector<T>(static_cast<size_t>(m.size), T(0)));
+    std::vector<std::vector<T>> a(static_cast<size_t>(m.size),
+                                  std::vector<T>(static_cast<size_t>(m.size), T(0)));
     for (const auto& s : m.stamps)
-        a[static_cast<size_t>(s.r)][static_cast<size_t>(s.c)] += s.var < 0 ? T(s.k) : T(s.k) * x[static_cast<size_t>(s.var)];
+        a[static_cast<size_t>(s.r)][static_cast<size_t>(s.c)] +=
+            s.var < 0 ? T(s.k) : T(s.k) * x[static_cast<size_t>(s.var)];
     return a;
 }
 
@@ -191,7 +191,8 @@ long long det_exact(std::vector<std::vector<long long>> a) {
             sign = -sign;
         }
         for (size_t i = k + 1; i < n; ++i) {
-            for (size_t j = k + 1; j < n; ++j) a[i][j] = (a[i][j] * a[k][k] - a[i][k] * a[k][j]) / prev;
+            for (size_t j = k + 1; j < n; ++j)
+                a[i][j] = (a[i][j] * a[k][k] - a[i][k] * a[k][j]) / prev;
             a[i][k] = 0;
         }
         prev = a[k][k];
@@ -224,7 +225,8 @@ std::complex<double> det_complex(std::vector<std::vector<std::complex<double>>> 
 template <class T>
 void cramer_column(std::vector<std::vector<T>>& a, const Model& m, int col) {
     if (col < 0) return;
-    for (size_t r = 0; r < a.size(); ++r) a[r][static_cast<size_t>(col)] = T(r == static_cast<size_t>(m.source) ? 1 : 0);
+    for (size_t r = 0; r < a.size(); ++r)
+        a[r][static_cast<size_t>(col)] = T(r == static_cast<size_t>(m.source) ? 1 : 0);
 }
 
 // The determinant (col = -1) or the numerator of unknown col as a sum of products.
@@ -248,7 +250,8 @@ Poly symbolic(const Model& m, int vars, int col) {
     return p;
 }
 
-// ------------------------------------------------ sums of products, as the classification rules see them
+// ------------------------------------------------ sums of products, as the classification rules
+// see them
 
 int power_of_s(const Circuit& c, uint32_t mask) {
     int p = 0;
@@ -407,7 +410,8 @@ struct Builder {
         return c.vars++;
     }
     void two_terminal(Kind k, int a, int b) {
-        static const std::vector<double> rs = {100, 220, 330, 470, 1000, 1500, 2200, 4700, 10000, 22000, 47000};
+        static const std::vector<double> rs = {100,  220,  330,   470,   1000, 1500,
+                                               2200, 4700, 10000, 22000, 47000};
         static const std::vector<double> cs = {1e-9, 2.2e-9, 4.7e-9, 1e-8, 2.2e-8, 4.7e-8, 1e-7};
         static const std::vector<double> ls = {1e-3, 2.2e-3, 4.7e-3, 1e-2, 4.7e-2, 0.1};
         Element e{k, next_id++, a, b, 0, 0, 0};
@@ -426,7 +430,8 @@ struct Builder {
             letter = "L";
         }
         if (r.chance(8)) e.sign = -1;
-        std::string line = letter + std::to_string(e.id) + " " + std::to_string(a) + " " + std::to_string(b) + " ";
+        std::string line =
+            letter + std::to_string(e.id) + " " + std::to_string(a) + " " + std::to_string(b) + " ";
         c.netlist += (e.sign < 0 ? "-" : "") + line + g6(e.value) + "\n";
         c.spice += line + num(e.sign * e.value) + "\n";
         c.elements.push_back(e);
@@ -447,7 +452,8 @@ struct Builder {
                 double gain = r.pick(std::vector<double>{0.5, 2, 3, -1, 10});
                 Element e{Kind::E, i, out, 0, cp, cm, gain};
                 e.var = symbol(false, gain);
-                std::string nodes = std::to_string(out) + " 0 " + std::to_string(cp) + " " + std::to_string(cm);
+                std::string nodes =
+                    std::to_string(out) + " 0 " + std::to_string(cp) + " " + std::to_string(cm);
                 c.netlist += "E" + s + " " + nodes + " " + g6(gain) + "\n";
                 c.spice += "E" + s + " " + nodes + " " + num(gain) + "\n";
                 c.elements.push_back(e);
@@ -459,8 +465,8 @@ struct Builder {
                 double gm = r.pick(std::vector<double>{1e-3, 2e-3, 5e-4, -1e-3});
                 Element e{Kind::G, i, a, b, cp, cm, gm};
                 e.var = symbol(false, gm);
-                std::string nodes = std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(cp) + " " +
-                                    std::to_string(cm);
+                std::string nodes = std::to_string(a) + " " + std::to_string(b) + " " +
+                                    std::to_string(cp) + " " + std::to_string(cm);
                 c.netlist += "G" + s + " " + nodes + " " + g6(gm) + "\n";
                 c.spice += "G" + s + " " + nodes + " " + num(gm) + "\n";
                 c.elements.push_back(e);
@@ -471,10 +477,12 @@ struct Builder {
                 while (q == p) q = 1 + r.below(c.nodes);
                 if (o == p || o == q) return;  // no op amp this time
                 Element e{Kind::XOA, i, p, q, o, 0, 0};
-                c.netlist += "XOA" + s + " " + std::to_string(p) + " " + std::to_string(q) + " " + std::to_string(o) + "\n";
+                c.netlist += "XOA" + s + " " + std::to_string(p) + " " + std::to_string(q) + " " +
+                             std::to_string(o) + "\n";
                 // a nullator that carries no current, a norator that supplies the output
                 c.spice += "VNUL" + s + " " + std::to_string(p) + " " + std::to_string(q) + " 0\n";
-                c.spice += "FNUL" + s + " " + std::to_string(q) + " " + std::to_string(p) + " VNUL" + s + " 1\n";
+                c.spice += "FNUL" + s + " " + std::to_string(q) + " " + std::to_string(p) +
+                           " VNUL" + s + " 1\n";
                 c.spice += "FNOR" + s + " " + std::to_string(o) + " 0 VNUL" + s + " 1\n";
                 c.elements.push_back(e);
             }
@@ -558,8 +566,8 @@ size_t count(const std::string& text, const std::string& what) {
 
 // The numeric line after `marker` inside `text` from `after` on: a number,
 // "DIVIDE BY ZERO" (NaN with *divide set), or nothing (NaN).
-double number_in(const std::string& text, const std::string& after, const std::string& marker, bool* divide,
-                 const std::string& stop = "") {
+double number_in(const std::string& text, const std::string& after, const std::string& marker,
+                 bool* divide, const std::string& stop = "") {
     *divide = false;
     size_t from = text.find(after);
     if (from == std::string::npos) return NAN;
@@ -583,7 +591,8 @@ struct Expected {
 // whose terms cancel (measured by the sum of the magnitudes).
 void expect_number(double got, double want, double cancellation, const std::string& what) {
     EXPECT_TRUE(std::isfinite(got)) << what << ": no number, want " << want;
-    EXPECT_LE(std::abs(got - want), 6e-6 * std::abs(want) + 1e-12 * cancellation * std::abs(want) + 1e-300)
+    EXPECT_LE(std::abs(got - want),
+              6e-6 * std::abs(want) + 1e-12 * cancellation * std::abs(want) + 1e-300)
         << what << ": printed " << got << ", want " << want;
 }
 
@@ -607,10 +616,11 @@ Zero zero(const Coef& c) {
     return std::abs(c.v) <= 1e-12 * c.mag ? Zero::doubtful : Zero::no;
 }
 
-int doubtful = 0;  // numbers not checked because a value is almost zero
+int doubtful = 0;                   // numbers not checked because a value is almost zero
 std::map<std::string, int> events;  // the numeric outcomes met
 
-void check_parameters(const std::string& text, const Denom& d, bool& have_values, const std::string& where) {
+void check_parameters(const std::string& text, const Denom& d, bool& have_values,
+                      const std::string& where) {
     bool divide = false;
     if (have_values && zero(d.a0) == Zero::doubtful) {
         ++doubtful;  // cannot tell whether numbers end here
@@ -620,7 +630,9 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
     if (have_values && zero(d.a0) == Zero::exactly) have_values = false;
     if (!have_values) {
         ++events["no numbers after a zero s**0 coefficient"];
-        EXPECT_EQ(text.find(" = "), std::string::npos) << where << ": numbers after a zero s**0 coefficient\n" << text;
+        EXPECT_EQ(text.find(" = "), std::string::npos)
+            << where << ": numbers after a zero s**0 coefficient\n"
+            << text;
         return;
     }
     if (zero(d.a1) == Zero::doubtful || zero(d.a2) == Zero::doubtful) {
@@ -638,8 +650,10 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
     } else {
         const double want = d.a2.v * std::sqrt(r) / d.a1.v;
         ++events[want < 0 ? "negative Qo" : "positive Qo"];
-        expect_number(qo, want, d.a0.mag / std::abs(d.a0.v) + d.a1.mag / std::abs(d.a1.v) + d.a2.mag / std::abs(d.a2.v),
-                      where + " Qo\n" + text);
+        expect_number(
+            qo, want,
+            d.a0.mag / std::abs(d.a0.v) + d.a1.mag / std::abs(d.a1.v) + d.a2.mag / std::abs(d.a2.v),
+            where + " Qo\n" + text);
     }
     double fo = number_in(text, "\nWo**2 is: \n", "\nfo = ", &divide);
     if (zero(d.a2) == Zero::exactly) {
@@ -648,12 +662,14 @@ void check_parameters(const std::string& text, const Denom& d, bool& have_values
         EXPECT_TRUE(std::isnan(fo) && !divide) << where << ": fo of a negative Wo**2\n" << text;
     } else {
         expect_number(fo, std::sqrt(r) / (2 * std::numbers::pi),
-                      d.a0.mag / std::abs(d.a0.v) + d.a2.mag / std::abs(d.a2.v), where + " fo\n" + text);
+                      d.a0.mag / std::abs(d.a0.v) + d.a2.mag / std::abs(d.a2.v),
+                      where + " fo\n" + text);
     }
 }
 
 struct Tally {
-    int circuits = 0, skipped_singular = 0, skipped_first_order = 0, functions = 0, singular_at_values = 0;
+    int circuits = 0, skipped_singular = 0, skipped_first_order = 0, functions = 0,
+        singular_at_values = 0;
     std::map<std::string, int> types;
     std::map<std::string, int> seen_first, seen_second;
 };
@@ -700,9 +716,11 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         {
             std::string probes;
             for (int n = 1; n <= c.nodes; ++n) probes += " v(" + std::to_string(n) + ")";
-            dir.write("ng.cir", "RANDOM\n" + c.source_line() + c.spice +
-                                    ".options noopac\n.control\nset numdgt=15\nac dec 1 30 300k\nwrdata out.txt" +
-                                    probes + "\n.endc\n.end\n");
+            dir.write(
+                "ng.cir",
+                "RANDOM\n" + c.source_line() + c.spice +
+                    ".options noopac\n.control\nset numdgt=15\nac dec 1 30 300k\nwrdata out.txt" +
+                    probes + "\n.endc\n.end\n");
             ASSERT_TRUE(run_ngspice(dir, why)) << why;
             auto rows = read_ngspice_table(dir.read("out.txt"), static_cast<size_t>(c.nodes));
             // A determinant that is not zero as a sum of products can still
@@ -714,13 +732,14 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 std::vector<std::complex<double>> x(static_cast<size_t>(c.vars));
                 const std::complex<double> s(0, 2 * std::numbers::pi * 30);
                 for (int v = 0; v < c.vars; ++v)
-                    x[static_cast<size_t>(v)] =
-                        c.symbol_value[static_cast<size_t>(v)] * (c.reactive[static_cast<size_t>(v)] ? s : 1.0);
+                    x[static_cast<size_t>(v)] = c.symbol_value[static_cast<size_t>(v)] *
+                                                (c.reactive[static_cast<size_t>(v)] ? s : 1.0);
                 auto a = matrix_at(m, x);
                 double scale = 1;
                 for (const auto& row : a)
                     for (const auto& e : row) scale = std::max(scale, std::abs(e));
-                EXPECT_LE(std::abs(det_complex(a)), 1e-9 * std::pow(scale, static_cast<double>(a.size())))
+                EXPECT_LE(std::abs(det_complex(a)),
+                          1e-9 * std::pow(scale, static_cast<double>(a.size())))
                     << "only ngspice finds the circuit singular";
             } else {
                 ASSERT_EQ(rows.size(), 5u) << dir.read("ng.log");
@@ -729,8 +748,8 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 const std::complex<double> s(0, 2 * std::numbers::pi * row.f);
                 std::vector<std::complex<double>> x(static_cast<size_t>(c.vars));
                 for (int v = 0; v < c.vars; ++v)
-                    x[static_cast<size_t>(v)] =
-                        c.symbol_value[static_cast<size_t>(v)] * (c.reactive[static_cast<size_t>(v)] ? s : 1.0);
+                    x[static_cast<size_t>(v)] = c.symbol_value[static_cast<size_t>(v)] *
+                                                (c.reactive[static_cast<size_t>(v)] ? s : 1.0);
                 auto a = matrix_at(m, x);
                 const auto d = det_complex(a);
                 for (int n = 1; n <= c.nodes; ++n) {
@@ -768,37 +787,42 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
         switch (form) {
             case 0: {
                 int j = other(k);
-                eqs.push_back({"V(" + std::to_string(k) + "," + std::to_string(j) + ")",
-                               sum(N[static_cast<size_t>(k)], scaled(N[static_cast<size_t>(j)], -1)), D});
+                eqs.push_back(
+                    {"V(" + std::to_string(k) + "," + std::to_string(j) + ")",
+                     sum(N[static_cast<size_t>(k)], scaled(N[static_cast<size_t>(j)], -1)), D});
                 break;
             }
             case 1: {
                 int j = other(k);
-                eqs.push_back({"V1-2*V" + std::to_string(j), sum(N[1], scaled(N[static_cast<size_t>(j)], -2)), D});
+                eqs.push_back({"V1-2*V" + std::to_string(j),
+                               sum(N[1], scaled(N[static_cast<size_t>(j)], -2)), D});
                 break;
             }
             case 2: {
                 int j = other(k);
-                eqs.push_back({"2*V" + std::to_string(j) + "-V1", sum(scaled(N[static_cast<size_t>(j)], 2), scaled(N[1], -1)), D});
+                eqs.push_back({"2*V" + std::to_string(j) + "-V1",
+                               sum(scaled(N[static_cast<size_t>(j)], 2), scaled(N[1], -1)), D});
                 break;
             }
             case 3:
-                eqs.push_back({"V" + std::to_string(k) + "/V1", N[static_cast<size_t>(k)], N[1], true});
+                eqs.push_back(
+                    {"V" + std::to_string(k) + "/V1", N[static_cast<size_t>(k)], N[1], true});
                 break;
-            case 4:
-                eqs.push_back({"V1-2*V3", sum(N[1], scaled(N[3], -2)), D});
-                break;
-            default:
-                eqs.push_back({"2*V3-V1", sum(scaled(N[3], 2), scaled(N[1], -1)), D});
+            case 4: eqs.push_back({"V1-2*V3", sum(N[1], scaled(N[3], -2)), D}); break;
+            default: eqs.push_back({"2*V3-V1", sum(scaled(N[3], 2), scaled(N[1], -1)), D});
         }
         if (outputs.size() >= 2) {
             int a = other(0), bb = other(a);
-            if (a != bb) eqs.push_back({"V" + std::to_string(bb) + "/V" + std::to_string(a), N[static_cast<size_t>(bb)], N[static_cast<size_t>(a)], true});
+            if (a != bb)
+                eqs.push_back({"V" + std::to_string(bb) + "/V" + std::to_string(a),
+                               N[static_cast<size_t>(bb)], N[static_cast<size_t>(a)], true});
         }
 
-        dir.write("c.cir", "RANDOM " + std::to_string(seed) + "\n" + c.source_line() + c.netlist + ".END\n");
+        dir.write("c.cir",
+                  "RANDOM " + std::to_string(seed) + "\n" + c.source_line() + c.netlist + ".END\n");
         std::string input = "c\n\nn\ny\nn\ny\n\ny\n";
-        for (size_t i = 0; i < eqs.size(); ++i) input += eqs[i].text + (i + 1 < eqs.size() ? "\ny\n" : "\nn\n");
+        for (size_t i = 0; i < eqs.size(); ++i)
+            input += eqs[i].text + (i + 1 < eqs.size() ? "\ny\n" : "\nn\n");
         auto run = run_tarvel(dir, {}, input, 60.0);
         ASSERT_EQ(run.status, 0) << run.output;
         ASSERT_TRUE(run.files.count("c.fun")) << run.output;
@@ -825,7 +849,10 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
             ASSERT_TRUE(b.found);
             check_parameters(b.text, dd, have_values, "Denominator");
         } else {
-            EXPECT_NE(report.find(rule + "\nThere exists no standard form second order filter function for : Denominator\n" + rule),
+            EXPECT_NE(report.find(rule +
+                                  "\nThere exists no standard form second order filter function "
+                                  "for : Denominator\n" +
+                                  rule),
                       std::string::npos);
             EXPECT_EQ(report.find("SECOND ORDER FILTER PARAMETERS:"), std::string::npos);
         }
@@ -867,22 +894,28 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                 if (!d.second_order) {
                     // the denominator's message, and its numerator dropped
                     EXPECT_EQ(count(report, for_name), 1u);
-                    EXPECT_NE(report.find("\nThere exists no standard form second order filter function" + for_name + rule),
-                              std::string::npos);
+                    EXPECT_NE(
+                        report.find("\nThere exists no standard form second order filter function" +
+                                    for_name + rule),
+                        std::string::npos);
                     continue;
                 }
-                Block p = block_after(report, "\nSECOND ORDER FILTER PARAMETERS FOR : " + eq.text + "\n");
+                Block p =
+                    block_after(report, "\nSECOND ORDER FILTER PARAMETERS FOR : " + eq.text + "\n");
                 ASSERT_TRUE(p.found);
                 check_parameters(p.text, d, have_values, eq.text);
             }
-            const std::string head = want == Type::none ? "\nThere exists no standard form second order filter function"
-                                     : want == Type::all_pass ? "\nThere exists an ALL PASS filter"
-                                                              : std::string("\nThere exists a ") + type_name(want) + " filter";
+            const std::string head =
+                want == Type::none ? "\nThere exists no standard form second order filter function"
+                : want == Type::all_pass
+                    ? "\nThere exists an ALL PASS filter"
+                    : std::string("\nThere exists a ") + type_name(want) + " filter";
             Block got = block_after(report, head + for_name);
             EXPECT_TRUE(got.found) << "expected " << type_name(want);
             if (!got.found || want == Type::none || want == Type::all_pass) continue;
             if (!have_values) {
-                EXPECT_EQ(got.text.find(" = "), std::string::npos) << "numbers after a zero s**0 coefficient";
+                EXPECT_EQ(got.text.find(" = "), std::string::npos)
+                    << "numbers after a zero s**0 coefficient";
                 continue;
             }
             // The gain of the type, over the denominator the result holds.
@@ -918,28 +951,30 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
                     gain_check("BAND STOP GAIN (Hbs) is: \n", bv(2), over.a2);
                     Coef b0 = bv(0), b2 = bv(2);
                     double fz = number_in(got.text, "BAND STOP FREQUENCY", "\nfz = ", &divide);
-                    if (zero(b2) == Zero::exactly)
-                        EXPECT_TRUE(divide);
-                    else if (zero(b2) == Zero::doubtful || zero(b0) == Zero::doubtful)
-                        ++doubtful;
+                    if (zero(b2) == Zero::exactly) EXPECT_TRUE(divide);
+                    else if (zero(b2) == Zero::doubtful || zero(b0) == Zero::doubtful) ++doubtful;
                     else if (b0.v / b2.v < 0 && ++events["negative Wz**2"])
                         EXPECT_TRUE(std::isnan(fz));
                     else
                         expect_number(fz, std::sqrt(b0.v / b2.v) / (2 * std::numbers::pi),
-                                      b0.mag / std::abs(b0.v) + b2.mag / std::abs(b2.v), "fz\n" + got.text);
+                                      b0.mag / std::abs(b0.v) + b2.mag / std::abs(b2.v),
+                                      "fz\n" + got.text);
                     break;
                 }
-                default:
-                    break;
+                default: break;
             }
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("random second-order circuits: %d (skipped: singular %d, determinant not of second order %d; "
-                "singular at the values %d), functions %d, numbers left unchecked as almost zero %d, %.1f s\n"
-                "filter types:",
-                tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.singular_at_values,
-                tally.functions, doubtful, seconds);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf(
+        "random second-order circuits: %d (skipped: singular %d, determinant not of second order "
+        "%d; "
+        "singular at the values %d), functions %d, numbers left unchecked as almost zero %d, %.1f "
+        "s\n"
+        "filter types:",
+        tally.circuits, tally.skipped_singular, tally.skipped_first_order, tally.singular_at_values,
+        tally.functions, doubtful, seconds);
     for (const auto& [t, n] : tally.types) std::printf("\n  %s: %d", t.c_str(), n);
     std::printf("\nover the circuit determinant:");
     for (const auto& [t, n] : tally.seen_first) std::printf(" %s %d;", t.c_str(), n);
@@ -949,6 +984,8 @@ TEST(Zuz3RandomCircuits, ClassificationAndNumbersAgreeWithAnIndependentModel) {
     for (const auto& [t, n] : events) std::printf("\n  %s: %d", t.c_str(), n);
     std::printf("\n");
     EXPECT_EQ(tally.circuits, 100);
-    for (Type t : {Type::low_pass, Type::high_pass, Type::band_pass, Type::band_stop, Type::all_pass, Type::none})
-        EXPECT_GE(tally.types[type_name(t)], 1) << "no " << type_name(t) << " among the random circuits";
+    for (Type t : {Type::low_pass, Type::high_pass, Type::band_pass, Type::band_stop,
+                   Type::all_pass, Type::none})
+        EXPECT_GE(tally.types[type_name(t)], 1)
+            << "no " << type_name(t) << " among the random circuits";
 }

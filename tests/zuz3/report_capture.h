@@ -37,8 +37,7 @@ using Answers = tarvel_test::ConsoleAnswers;
 // Runs the analysis of a whole request text (head included) and returns the
 // report. `values` stands for the value list of the hand-off file, with the
 // names as they are stored after reading (every s removed).
-inline std::string filter_report(std::string request,
-                                 std::vector<tarvel::NamedValue> values = {},
+inline std::string filter_report(std::string request, std::vector<tarvel::NamedValue> values = {},
                                  bool have_values = false) {
     tarvel::zuz3::Zuz3 z;
     std::FILE* in = fmemopen(request.data(), request.size(), "r");
@@ -60,7 +59,8 @@ inline std::string record(const std::string& label, const std::vector<std::strin
     return r;
 }
 
-inline std::string head(const std::string& title = "FILTER TEST", const char* threshold = "0.000000") {
+inline std::string head(const std::string& title = "FILTER TEST",
+                        const char* threshold = "0.000000") {
     return title + "\n\n" + threshold + "\n";
 }
 

@@ -34,7 +34,8 @@ int run_zuz3(const std::string& handoff) {
 }
 
 const std::string den = record("Denominator", {"+sC1*sC2", "+sC3", "+1"});
-const std::string request_text = head("UNIT FILTER") + den + record("V(2)", {"+1"}) + ".END\n.END2\n";
+const std::string request_text =
+    head("UNIT FILTER") + den + record("V(2)", {"+1"}) + ".END\n.END2\n";
 
 }  // namespace
 
@@ -123,8 +124,10 @@ TEST(Zuz3Stage, ReportHead) {
         std::string report_head;
     } cases[] = {
         {"TITLE\n\n0.000000\n", "\nTITLE\n\n"},
-        {"TITLE\n\n0.250000\n", "\nTITLE\n\nRESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.25\n\n"},
-        {"TITLE\n\n0.100000\n", "\nTITLE\n\nRESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.10\n\n"},
+        {"TITLE\n\n0.250000\n",
+         "\nTITLE\n\nRESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.25\n\n"},
+        {"TITLE\n\n0.100000\n",
+         "\nTITLE\n\nRESULTS APPROXIMATED USING A THRESHOLD MAGNITUDE OF: 0.10\n\n"},
         {"TITLE\n\nnone\n", "\nTITLE\n\n"},
         // a title longer than 79 characters is kept whole and the threshold still found
         {std::string(120, 'T') + "\n\n0.500000\n",
@@ -142,7 +145,9 @@ TEST(Zuz3Stage, ReadLabelled) {
     std::string text =
         "V(3):\n3\n+sC1*sC2*R3\n-sC1*G2\n+1\n"
         "V(4)/V(1):\n5\n+1\n+sC1*sC2*sC3\n+sC1\n+sC1*sC2\n+G1\n"
-        "NOCOLON\n1\n" + long_term + "\n"
+        "NOCOLON\n1\n" +
+        long_term +
+        "\n"
         "A:B:\n1\n+1\n"
         ".END\n.END2\n";
     std::FILE* in = fmemopen(text.data(), text.size(), "r");
@@ -209,8 +214,10 @@ TEST(Zuz3Stage, EndOfInputAtAValueQuestionKeepsTheEarlierReport) {
         return run_zuz3(dir.path + "/tv0.tmp");
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("\n\nEnd of input. (ZUZ3 : ask_value)\n"), std::string::npos) << r.output;
-    EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"unit.fun", "an earlier report\n"}}));
+    EXPECT_NE(r.output.find("\n\nEnd of input. (ZUZ3 : ask_value)\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(dir.files(),
+              (std::map<std::string, std::string>{{"unit.fun", "an earlier report\n"}}));
 }
 
 namespace {
@@ -237,8 +244,8 @@ TEST(Zuz3Stage, InterruptDuringTheAnalysisKeepsTheEarlierReport) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output.find("Done"), std::string::npos);
         if (earlier)
-            EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"unit.fun", "an earlier report\n"}}));
-        else
-            EXPECT_TRUE(dir.files().empty()) << dir.files().begin()->first;
+            EXPECT_EQ(dir.files(),
+                      (std::map<std::string, std::string>{{"unit.fun", "an earlier report\n"}}));
+        else EXPECT_TRUE(dir.files().empty()) << dir.files().begin()->first;
     }
 }

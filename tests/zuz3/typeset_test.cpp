@@ -54,7 +54,7 @@ TEST(Zuz3Typeset, PairFactor) {
         {"+A*X+A*Y+B*X-B*Y", false, "+A*X+A*Y+B*X-B*Y"},  // a "-" term
         {"+A*X+A*Y+B*X", false, "+A*X+A*Y+B*X"},          // three terms
         {"+A*X+B*Y+A*Z+B*W", false, "+A*X+B*Y+A*Z+B*W"},  // first pair shares nothing
-        {"+A+A+B+B", true, "1+1)*(A+B"},                   // 2*(A+B)
+        {"+A+A+B+B", true, "1+1)*(A+B"},                  // 2*(A+B)
     };
     for (auto c : cases) {
         Capture cap;
@@ -103,8 +103,7 @@ TEST(Zuz3Typeset, PrintRatioLayouts) {
          "H\n( + 1)\n------\n + 1\n"},
         {"common factor G1 cancelled", "+G1*G2+G1*G3", "+G1*G4",
          "H\n( + G2 + G3)\n------------\n( + G4)\n"},
-        {"sign of the numerator's factor goes in front", "-G1", "+G1",
-         "H\n( - 1)\n------\n + 1\n"},
+        {"sign of the numerator's factor goes in front", "-G1", "+G1", "H\n( - 1)\n------\n + 1\n"},
         {"equal remainders leave the factors alone", "+G1*G2+G1*G3", "+G4*G2+G4*G3",
          "H\n( + G1)\n-------\n( + G4)\n"},
         {"factor and sum on both lines", "+G1*G2+G1*G3", "+C1*R1+C1*R2+C1*R3",
