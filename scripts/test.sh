@@ -8,6 +8,6 @@ sh scripts/setup.sh
 (cd build && ctest --output-on-failure -j2 --timeout 900)
 cmake -S . -B build-san -DTARVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-san -j"$(nproc)"
-(cd build-san && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2 --timeout 900)
+(cd build-san && ctest --output-on-failure -j2 --timeout 900)
 sh scripts/fuzz.sh 0
 echo "All tests passed."
