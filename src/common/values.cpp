@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "common/factors.h"
 
 namespace tarvel {
 
@@ -166,20 +167,16 @@ const NamedValue* find_value(const ValueTable& table, std::string_view name) {
 
 double term_value(std::string_view term, ValueTable& table, Stage stage) {
     // The factors follow the sign; a term given without a sign is read whole.
-    size_t pos = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
+    const size_t start = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
     double product = 1.0;
-    while (pos <= term.size()) {
-        size_t star = term.find('*', pos);
-        if (star == std::string_view::npos) star = term.size();
-        std::string_view factor = term.substr(pos, star - pos);
-        pos = star + 1;
-        if (factor.empty() || factor[0] == '1') continue;  // unit factor
+    for_each_factor(term.substr(start), [&](std::string_view factor) {
+        if (factor.empty() || factor[0] == '1') return;  // unit factor
         // Gain-bandwidth symbols are left out of RAD2's and ZUZ3's values;
         // the error stage needs them.
-        if (factor[0] == 'k' && stage != Stage::dod4) continue;
+        if (factor[0] == 'k' && stage != Stage::dod4) return;
         if (const NamedValue* v = find_value(table, factor)) {
             product *= v->value;
-            continue;
+            return;
         }
         double value = ask_value(factor, stage);
         table.push_back({std::string(factor), value});
@@ -189,7 +186,7 @@ double term_value(std::string_view term, ValueTable& table, Stage stage) {
             else if (factor[0] == 'C') table.push_back({"s" + std::string(factor), value});
         }
         product *= value;
-    }
+    });
     return product;
 }
 
@@ -243,25 +240,23 @@ template <bool Ask>
 bool ValueLookup::evaluate(std::string_view term, double& value) {
     // The same walk over the factors as term_value, so that the product is
     // formed in the same order and gives the same double.
-    size_t pos = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
+    const size_t start = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
     double product = 1.0;
-    while (pos <= term.size()) {
-        size_t star = term.find('*', pos);
-        if (star == std::string_view::npos) star = term.size();
-        std::string_view factor = term.substr(pos, star - pos);
-        pos = star + 1;
-        if (factor.empty() || factor[0] == '1') continue;
-        if (factor[0] == 'k' && stage_ != Stage::dod4) continue;
+    const bool known = for_each_factor(term.substr(start), [&](std::string_view factor) {
+        if (factor.empty() || factor[0] == '1') return true;
+        if (factor[0] == 'k' && stage_ != Stage::dod4) return true;
         if (const double* v = find(factor)) {
             product *= *v;
-            continue;
+            return true;
         }
         if (!Ask) return false;
         // A factor alone is a term of its own: term_value asks for it and
         // adds what the stage keeps to the table.
         product *= term_value(factor, table_, stage_);
         take_new_entries();
-    }
+        return true;
+    });
+    if (!known) return false;
     value = product;
     return true;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "common/factors.h"
+
 namespace tarvel::html {
 
 std::string escape(std::string_view text) {
@@ -105,20 +107,15 @@ std::vector<Group> group_by_s(std::string_view expr) {
         if (term.empty() || term == "0") continue;
         int power = 0;
         std::string body;
-        size_t f = 0;
-        while (f <= term.size()) {
-            size_t star = term.find('*', f);
-            if (star == std::string_view::npos) star = term.size();
-            std::string_view factor = term.substr(f, star - f);
-            f = star + 1;
+        for_each_factor(term, [&](std::string_view factor) {
             while (!factor.empty() && factor[0] == 's') {
                 ++power;
                 factor.remove_prefix(1);
             }
-            if (factor.empty() || factor == "1") continue;
+            if (factor.empty() || factor == "1") return;
             if (!body.empty()) body += '*';
             body += factor;
-        }
+        });
         if (body.empty()) body = "1";
         auto& list = by_power[power];
         if (!list.empty() && list.back().first == body) list.back().second += sign;

@@ -7,6 +7,7 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
+#include "common/factors.h"
 #include "numeric/numeric.h"
 
 namespace tarvel::numeric {
@@ -31,26 +32,23 @@ std::optional<TermValue> term_of(std::string_view term, const Values& values) {
     }
     for (char c : term) t.s_power += c == 's';
     double product = 1;
-    size_t pos = 0;
-    while (pos <= term.size()) {
-        size_t star = term.find('*', pos);
-        if (star == std::string_view::npos) star = term.size();
-        std::string_view factor = term.substr(pos, star - pos);
-        pos = star + 1;
-        if (factor.empty()) continue;
+    const bool known = for_each_factor(term, [&](std::string_view factor) {
+        if (factor.empty()) return true;
         if (std::isdigit(static_cast<unsigned char>(factor[0]))) {
             product *= std::strtod(std::string(factor).c_str(), nullptr);
-            continue;
+            return true;
         }
         auto v = value_of_symbol(factor, values);
-        if (!v) return std::nullopt;
+        if (!v) return false;
         if (factor[0] == 'k') {
             t.has_k = true;
             t.k_value *= *v;
         } else {
             product *= *v;
         }
-    }
+        return true;
+    });
+    if (!known) return std::nullopt;
     t.value = negative ? -product : product;
     return t;
 }
