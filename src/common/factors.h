@@ -1,5 +1,7 @@
-// The factors of a term: its body (the text after the sign) is the factors
-// joined by '*'. Every reader of values and coefficients walks them alike.
+// The terms of an expression and the factors of a term: a term begins with
+// its sign and ends before the next '+' or '-'; its body (the text after the
+// sign) is the factors joined by '*'. Every reader of values and
+// coefficients walks them alike.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,26 @@ bool for_each_factor(std::string_view body, F&& f) {
             if (!f(factor)) return false;
         } else {
             f(factor);
+        }
+    }
+    return true;
+}
+
+// Calls f(term) for each term of `expr`, its sign included, in order; a
+// text that does not begin with a sign starts with a term without one. When
+// f returns bool, false stops the walk and for_each_term returns false.
+template <class F>
+bool for_each_term(std::string_view expr, F&& f) {
+    std::size_t pos = 0;
+    while (pos < expr.size()) {
+        std::size_t end = expr.find_first_of("+-", pos + 1);
+        if (end == std::string_view::npos) end = expr.size();
+        const std::string_view term = expr.substr(pos, end - pos);
+        pos = end;
+        if constexpr (std::is_same_v<decltype(f(term)), bool>) {
+            if (!f(term)) return false;
+        } else {
+            f(term);
         }
     }
     return true;

@@ -93,18 +93,13 @@ std::string mathml_symbol(std::string_view name) {
 
 std::vector<Group> group_by_s(std::string_view expr) {
     std::map<int, std::vector<std::pair<std::string, long>>, std::greater<int>> by_power;
-    size_t pos = 0;
-    while (pos < expr.size()) {
-        size_t end = expr.find_first_of("+-", pos + 1);
-        if (end == std::string_view::npos) end = expr.size();
-        std::string_view term = expr.substr(pos, end - pos);
-        pos = end;
+    for_each_term(expr, [&](std::string_view term) {
         long sign = 1;
         if (!term.empty() && (term[0] == '+' || term[0] == '-')) {
             sign = term[0] == '-' ? -1 : 1;
             term.remove_prefix(1);
         }
-        if (term.empty() || term == "0") continue;
+        if (term.empty() || term == "0") return;
         int power = 0;
         std::string body;
         for_each_factor(term, [&](std::string_view factor) {
@@ -120,7 +115,7 @@ std::vector<Group> group_by_s(std::string_view expr) {
         auto& list = by_power[power];
         if (!list.empty() && list.back().first == body) list.back().second += sign;
         else list.emplace_back(body, sign);
-    }
+    });
     std::vector<Group> out;
     for (auto& [power, terms] : by_power) out.push_back({power, std::move(terms)});
     return out;

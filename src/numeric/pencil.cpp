@@ -53,18 +53,12 @@ std::optional<TermValue> term_of(std::string_view term, const Values& values) {
     return t;
 }
 
+// The terms of expr but zero ones; false when f refuses one.
 template <typename F>
-bool for_each_term(std::string_view expr, F&& f) {
-    size_t pos = 0;
-    while (pos < expr.size()) {
-        size_t end = expr.find_first_of("+-", pos + 1);
-        if (end == std::string_view::npos) end = expr.size();
-        std::string_view term = expr.substr(pos, end - pos);
-        pos = end;
-        if (term == "0" || term == "+0" || term == "-0") continue;
-        if (!f(term)) return false;
-    }
-    return true;
+bool for_each_nonzero_term(std::string_view expr, F&& f) {
+    return for_each_term(expr, [&](std::string_view term) {
+        return term == "0" || term == "+0" || term == "-0" || f(term);
+    });
 }
 
 }  // namespace
@@ -81,7 +75,7 @@ std::optional<double> value_of_symbol(std::string_view name, const Values& value
 
 std::optional<std::vector<double>> coefficients(std::string_view expr, const Values& values) {
     std::vector<double> c;
-    bool ok = for_each_term(expr, [&](std::string_view term) {
+    bool ok = for_each_nonzero_term(expr, [&](std::string_view term) {
         auto t = term_of(term, values);
         if (!t) return false;
         if (static_cast<int>(c.size()) <= t->s_power) c.resize(t->s_power + 1, 0.0);
@@ -99,7 +93,7 @@ std::optional<Pencil> build_pencil(const std::vector<std::vector<std::string>>& 
     const auto n = static_cast<Eigen::Index>(matrix.size());
     Pencil p{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, n), Eigen::VectorXd::Zero(n)};
     auto add = [&](std::string_view entry, double& g, double* c) {
-        return for_each_term(entry, [&](std::string_view term) {
+        return for_each_nonzero_term(entry, [&](std::string_view term) {
             auto t = term_of(term, values);
             if (!t || t->s_power > 1) return false;
             if (t->has_k && k == KSymbols::ideal) return true;
