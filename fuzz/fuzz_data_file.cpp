@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.sort_by_variable = (flags & 4) != 0;
     r.sort_variable = "G";
     r.input.reset(in.release());
-    r.det.reset(fuzz::sink());
+    r.det = tarvel::OutputFile(tarvel::File(fuzz::sink()));
     try {
         std::string line;
         tarvel::read_text_line(r.input.get(), line);

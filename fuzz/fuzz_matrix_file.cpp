@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.ctx.error_analysis = (flags & 1) != 0;
     r.numeric = (flags & 2) != 0;
     r.input.reset(in.release());
-    r.det.reset(fuzz::sink());
+    r.det = tarvel::OutputFile(tarvel::File(fuzz::sink()));
     try {
         tarvel::rad2::getdata(r);
         tarvel::rad2::print_matrix(r);
