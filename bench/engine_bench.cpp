@@ -159,7 +159,7 @@ Loaded load_circuit(const std::string& netlist) {
     r.ctx.error_analysis = run.nonideal_flag;
     r.input.reset(fmemopen(mtx.data(), mtx.size(), "r"));
     tarvel::rad2::getdata(r);
-    r.data.reset();
+    r.data.discard();
     std::remove(r.data_name.c_str());
     rmdir(dir);
     return {r.Y, run.nonideal_flag};

@@ -78,7 +78,7 @@ Loaded load(const std::string& path) {
     r.ctx.error_analysis = run.nonideal_flag;
     r.input.reset(fmemopen(mtx.data(), mtx.size(), "r"));
     tarvel::rad2::getdata(r);
-    r.data.reset();
+    r.data.discard();
     std::remove(r.data_name.c_str());
     rmdir(dir);
     return {r.Y, r.I, run.nonideal_flag, r.values};
