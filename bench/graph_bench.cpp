@@ -9,7 +9,7 @@
 // conductance, sC's value for a capacitance; "#" starts a comment); symbols
 // with neither a value there nor one in the netlist count as 1. The
 // numerator is that of unknown N (default: the last one, the output of the
-// circuits in /work/shared/circuits).
+// circuits in ../shared/circuits from the project root).
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
