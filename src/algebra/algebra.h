@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/block_writer.h"
 #include "common/fatal.h"
@@ -156,6 +157,59 @@ void cancel_pair(std::string& x, std::string& y);
 // loses no factor is not checked again.
 void cancel_common(const AlgebraContext&, std::string& num, std::string& den, bool reduced = false);
 
+// A result's text that may still be the one its owner keeps (the solver's
+// determinants, millions of terms): it is copied only when something
+// changes it, and a shared text negated as a whole stands negated without a
+// copy. view() is the text as stored: readers take negated() into account,
+// or ask for text(), a copy as it stands.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::string text) : own_(std::move(text)) {}
+    static SharedText borrow(const std::string& text) {
+        SharedText t;
+        t.shared_ = &text;
+        return t;
+    }
+    std::string_view view() const { return shared_ ? std::string_view(*shared_) : own_; }
+    bool negated() const { return negated_; }
+    bool shared() const { return shared_ != nullptr; }
+    bool shares(const std::string& text) const { return shared_ == &text; }
+    std::string text() const;
+    // Every sign flipped; a shared text only notes it.
+    void negate_all();
+    // The text to change, copied first when shared (negation applied); each
+    // call counts as a change.
+    std::string& edit();
+    // A new text of its own, which counts as a change.
+    void assign(std::string text) {
+        shared_ = nullptr;
+        negated_ = false;
+        own_ = std::move(text);
+        ++changes_;
+    }
+    // Changes through edit() so far: a reader that knows something of each
+    // term (its value) knows it while this stays.
+    std::uint64_t changes() const { return changes_; }
+
+private:
+    const std::string* shared_ = nullptr;
+    std::string own_;
+    bool negated_ = false;  // only while shared
+    std::uint64_t changes_ = 0;
+};
+
+// cancel_common over texts that may be shared: a side the cancellation
+// leaves alone (no common factor, or only a common sign) is neither copied
+// nor edited.
+void cancel_common(const AlgebraContext&, SharedText& num, SharedText& den, bool reduced = false);
+
+// Whether common_factor would take nothing from expr but perhaps the common
+// sign (`negative`: every term negative), found in one read-only pass that
+// stops at the first term without the reference's factors. False also
+// where that is not known without its stepwise path.
+bool no_common_factor(std::string_view expr, bool& negative);
+
 // ---- printing ----------------------------------------------------------
 // Readable form, wrapped before column 72. Returns the printed width.
 std::size_t print_expr(const AlgebraContext&, std::FILE* out, std::string_view expr);
@@ -163,7 +217,7 @@ std::size_t print_expr(const AlgebraContext&, std::FILE* out, std::string_view e
 std::size_t print_term(const AlgebraContext&, std::FILE* out, std::string_view term,
                        std::size_t repeat, std::size_t column);
 std::size_t print_term(const AlgebraContext&, BlockWriter& out, std::string_view term,
-                       std::size_t repeat, std::size_t column);
+                       std::size_t repeat, std::size_t column, bool negated = false);
 
 // print_expr one term at a time: the terms given to add() are printed as
 // print_expr prints the text they make up, so a caller prints a selection of
@@ -171,7 +225,8 @@ std::size_t print_term(const AlgebraContext&, BlockWriter& out, std::string_view
 // until the next add() or finish().
 class TermPrinter {
 public:
-    TermPrinter(const AlgebraContext& ctx, std::FILE* out);
+    // `negated`: each term is printed with its sign flipped.
+    TermPrinter(const AlgebraContext& ctx, std::FILE* out, bool negated = false);
     void add(std::string_view term);
     // Ends the expression and hands the text to the stream; print_expr's return.
     std::size_t finish();
@@ -182,6 +237,7 @@ private:
     BlockWriter out_;
     std::string_view previous_;
     std::size_t repeat_ = 0, column_ = 0, width_ = 0;
+    bool negated_ = false;
 };
 // "label:\n<n>\n" then one term per line.
 void write_labelled(const AlgebraContext&, std::FILE* out, std::string_view label,

@@ -126,7 +126,72 @@ struct Candidate {
     std::size_t common;
 };
 
+// The names of the reference term's factors, each with its count there.
+std::vector<Candidate> candidates(const std::vector<std::string_view>& ref_factors) {
+    std::vector<Candidate> names;
+    for (std::string_view f : ref_factors) {
+        auto it = std::find_if(names.begin(), names.end(),
+                               [&](const Candidate& c) { return c.name == f; });
+        if (it == names.end()) names.push_back({f, 1});
+        else ++it->common;
+    }
+    return names;
+}
+
+// The least count of each name over the terms, in one pass that stops once
+// no name is left (`alive`: names still common). False at a term too long
+// for the fast path.
+bool least_counts(std::string_view expr, std::vector<Candidate>& names,
+                  std::vector<std::string_view>& factors, std::size_t& alive) {
+    alive = names.size();
+    for (std::size_t pos = 0; pos < expr.size() && alive > 0;) {
+        const std::size_t end = term_end(expr, pos);
+        const std::string_view term(expr.data() + pos, end - pos);
+        pos = end;
+        if (term.size() > max_term_length) return false;
+        split_factors(term, factors);  // an empty factor matches no name
+        for (Candidate& c : names) {
+            if (c.common == 0) continue;
+            std::size_t held = 0;
+            for (std::string_view f : factors) held += f == c.name;
+            if (held < c.common) {
+                c.common = held;
+                if (held == 0) --alive;
+            }
+        }
+    }
+    return true;
+}
+
+// Where the reference term of common_factor starts: the last positive term,
+// or the first when every term is negative.
+std::size_t reference_term(std::string_view expr) {
+    const std::size_t last_plus = expr.rfind('+');
+    return last_plus == std::string_view::npos ? 0 : last_plus;
+}
+
+// The reference's factors when the fast path takes expr; false otherwise.
+bool reference_factors(std::string_view expr, std::vector<std::string_view>& ref_factors) {
+    if (expr.empty() || !is_sign(expr[0])) return false;
+    const std::size_t ref_pos = reference_term(expr);
+    const std::string_view ref(expr.data() + ref_pos, term_end(expr, ref_pos) - ref_pos);
+    if (ref.size() > max_term_length || !split_factors(ref, ref_factors)) return false;
+    for (std::string_view f : ref_factors)
+        if (f == "1") return false;
+    return true;
+}
+
 }  // namespace
+
+bool no_common_factor(std::string_view expr, bool& negative) {
+    std::vector<std::string_view> ref_factors, factors;
+    if (!reference_factors(expr, ref_factors)) return false;
+    std::vector<Candidate> names = candidates(ref_factors);
+    std::size_t alive = 0;
+    if (!least_counts(expr, names, factors, alive) || alive > 0) return false;
+    negative = expr.rfind('+') == std::string_view::npos;
+    return true;
+}
 
 // A factor of the reference term is common when every term holds it; a name
 // the reference holds twice is common twice when every term holds it twice.
@@ -136,44 +201,19 @@ struct Candidate {
 // stepwise removal would treat apart (no sign in front, a unit or empty
 // factor in the reference, an over-long term) takes the stepwise path.
 void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& out) {
-    if (expr.empty() || !is_sign(expr[0])) return common_factor_stepwise(ctx, expr, out);
-    const std::size_t last_plus = expr.rfind('+');
-    const std::size_t ref_pos = last_plus == std::string::npos ? 0 : last_plus;
-    const std::string_view ref_view(expr.data() + ref_pos, term_end(expr, ref_pos) - ref_pos);
     std::vector<std::string_view> ref_factors, factors;
-    if (ref_view.size() > max_term_length || !split_factors(ref_view, ref_factors))
-        return common_factor_stepwise(ctx, expr, out);
-    for (std::string_view f : ref_factors)
-        if (f == "1") return common_factor_stepwise(ctx, expr, out);
+    if (!reference_factors(expr, ref_factors)) return common_factor_stepwise(ctx, expr, out);
+    const std::size_t last_plus = expr.rfind('+');
+    const std::size_t ref_pos = reference_term(expr);
+    const std::string_view ref_view(expr.data() + ref_pos, term_end(expr, ref_pos) - ref_pos);
 
     mem_guard(ctx, "mem_check", [&] {
         // The reference is copied: the division below rewrites the text it lies in.
         const std::string ref(ref_view);
         split_factors(ref, ref_factors);
-        std::vector<Candidate> names;
-        for (std::string_view f : ref_factors) {
-            auto it = std::find_if(names.begin(), names.end(),
-                                   [&](const Candidate& c) { return c.name == f; });
-            if (it == names.end()) names.push_back({f, 1});
-            else ++it->common;
-        }
-        std::size_t alive = names.size();
-        for (std::size_t pos = 0; pos < expr.size() && alive > 0;) {
-            const std::size_t end = term_end(expr, pos);
-            const std::string_view term(expr.data() + pos, end - pos);
-            pos = end;
-            if (term.size() > max_term_length) return common_factor_stepwise(ctx, expr, out);
-            split_factors(term, factors);  // an empty factor matches no name
-            for (Candidate& c : names) {
-                if (c.common == 0) continue;
-                std::size_t held = 0;
-                for (std::string_view f : factors) held += f == c.name;
-                if (held < c.common) {
-                    c.common = held;
-                    if (held == 0) --alive;
-                }
-            }
-        }
+        std::vector<Candidate> names = candidates(ref_factors);
+        std::size_t alive = 0;
+        if (!least_counts(expr, names, factors, alive)) return common_factor_stepwise(ctx, expr, out);
 
         const bool negative = last_plus == std::string::npos;
         if (negative) negate(expr);
@@ -248,40 +288,95 @@ void cancel_pair(std::string& x, std::string& y) {
     }
 }
 
+std::string SharedText::text() const {
+    std::string t(view());
+    if (negated_) negate(t);
+    return t;
+}
+
+void SharedText::negate_all() {
+    if (shared_) negated_ = !negated_;
+    else negate(own_);
+}
+
+std::string& SharedText::edit() {
+    if (shared_) {
+        own_ = *shared_;
+        if (negated_) negate(own_);
+        shared_ = nullptr;
+        negated_ = false;
+    }
+    ++changes_;
+    return own_;
+}
+
 namespace {
+
+// common_factor on a side: a side with nothing to take out but its sign is
+// only negated, so a shared one stays shared.
+void take_common(const AlgebraContext& ctx, SharedText& x, std::string& factor) {
+    bool negative = false;
+    if (!x.negated() && no_common_factor(x.view(), negative)) {
+        if (negative) {
+            x.negate_all();
+            factor = "-1";
+        } else {
+            factor.clear();
+        }
+        return;
+    }
+    common_factor(ctx, x.edit(), factor);
+}
+
+bool same_text(const SharedText& a, const SharedText& b) {
+    if (a.view().size() != b.view().size()) return false;
+    if (a.negated() == b.negated()) return a.view() == b.view();
+    return a.text() == b.text();
+}
 
 // x times the factor left over, reduced. Where multiply copies for a unit
 // term, a unit factor gives a copy of x, so x stays where it is; and when x
 // was canonical and lost no factor (or only its common sign), it still is.
-void finish_cancel(const AlgebraContext& ctx, std::string& x, const std::string& factor,
+void finish_cancel(const AlgebraContext& ctx, SharedText& x, const std::string& factor,
                    bool still_canonical) {
     if (ctx.unit_term_copies && (factor == "+1" || factor == "-1")) {
-        if (factor[0] == '-') negate(x);
+        if (factor[0] == '-') x.negate_all();
         if (still_canonical) return;
     } else {
-        x = multiply(ctx, x, factor);
+        std::string& text = x.edit();
+        text = multiply(ctx, text, factor);
     }
-    reduce(ctx, x);
+    reduce(ctx, x.edit());
 }
 
 }  // namespace
 
-void cancel_common(const AlgebraContext& ctx, std::string& num, std::string& den, bool reduced) {
-    if (is_zero(num) || is_zero(den)) return;
+void cancel_common(const AlgebraContext& ctx, SharedText& num, SharedText& den, bool reduced) {
+    if (is_zero(num.view()) || is_zero(den.view())) return;
     std::string cn, cd;
-    common_factor(ctx, num, cn);
-    common_factor(ctx, den, cd);
+    take_common(ctx, num, cn);
+    take_common(ctx, den, cd);
     // Negating every term keeps a canonical text canonical.
     const bool num_kept = reduced && (cn.empty() || cn == "-1");
     const bool den_kept = reduced && (cd.empty() || cd == "-1");
     if (cn.empty()) cn = "+1";
     if (cd.empty()) cd = "+1";
     cancel_pair(cn, cd);
-    if (num == den) num = den = "+1";
+    if (same_text(num, den)) {
+        num.assign("+1");
+        den.assign("+1");
+    }
     if (cn.empty()) cn = "+1";
     if (cd.empty()) cd = "+1";
     finish_cancel(ctx, num, cn, num_kept);
     finish_cancel(ctx, den, cd, den_kept);
+}
+
+void cancel_common(const AlgebraContext& ctx, std::string& num, std::string& den, bool reduced) {
+    SharedText n(std::move(num)), d(std::move(den));
+    cancel_common(ctx, n, d, reduced);
+    num = std::move(n.edit());
+    den = std::move(d.edit());
 }
 
 }  // namespace tarvel

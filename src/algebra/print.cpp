@@ -39,20 +39,21 @@ std::size_t print_term(const AlgebraContext& ctx, std::FILE* out, std::string_vi
 }
 
 std::size_t print_term(const AlgebraContext& ctx, BlockWriter& out, std::string_view term,
-                       std::size_t repeat, std::size_t column) {
+                       std::size_t repeat, std::size_t column, bool negated) {
     if (term.empty()) return column;
     bool wrap = false;
     column = advance(column, term.size() + 5, wrap);  // the count is not included
     if (wrap) out.put('\n');
     out.put(' ');
-    out.put(term[0]);
+    out.put(negated && is_sign(term[0]) ? static_cast<char>('+' + '-' - term[0]) : term[0]);
     out.put(' ');
     if (repeat > 0) out.format(ctx.pad_repeat_count ? "%2zu*" : "%zu*", repeat + 1);
     out.put(body_of(term));
     return column;
 }
 
-TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out) : ctx_(ctx), out_(out) {
+TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out, bool negated)
+    : ctx_(ctx), out_(out), negated_(negated) {
     if (ctx_.newline_around_print) out_.put('\n');
 }
 
@@ -67,7 +68,7 @@ void TermPrinter::add(std::string_view term) {
 }
 
 void TermPrinter::flush_previous() {
-    column_ = print_term(ctx_, out_, previous_, repeat_, column_);
+    column_ = print_term(ctx_, out_, previous_, repeat_, column_, negated_);
     if (!previous_.empty()) width_ += previous_.size() + 2;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "common/progress.h"
@@ -92,16 +93,17 @@ struct Group {
     std::size_t terms = 0;
 };
 
-// The approximation in two passes over the text: values and the largest of
-// each group first, then the kept terms moved forward in place. It gives
-// approximate_by_groups' text when every value is known (no question to ask
-// in that one's order) and the kept terms come out in body order, as they do
-// from a reduced result; otherwise it declines and leaves expr alone.
-bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double t,
-                           ValueTable& table) {
+// Which terms the approximation keeps, found in two passes over the text:
+// values and the largest of each group first, then the verdicts. It gives
+// approximate_by_groups' terms when every value is known (no question to
+// ask in that one's order) and the kept terms come out in body order, as
+// they do from a reduced result; otherwise it declines (false). `values`
+// receives each term's value, sign not applied.
+bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table,
+                std::vector<char>& keep, std::vector<double>& values) {
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
     ValueLookup lookup(table, Stage::rad2);
-    std::vector<double> values;
+    values.clear();
     std::vector<std::uint16_t> group_of;  // a term has at most max_term_length factors
     std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)
     for (std::size_t pos = 0; pos < expr.size();) {
@@ -113,13 +115,15 @@ bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double 
         const std::string_view term(expr.data() + pos, end - pos);
         double v = 0;
         if (!lookup.known(term, v)) return false;
-        v = std::fabs(v);
+        // A term's size is its magnitude: a negative element value must not
+        // make a large term look small.
+        const double size = std::fabs(v);
         const std::size_t g = 2 * static_cast<std::size_t>(s_power(term)) +
                               (term.find('k') == std::string_view::npos ? 0 : 1);
         if (g >= groups.size()) groups.resize(g + 1);
         Group& group = groups[g];
-        if (group.terms == 0 || v > group.largest) {
-            group.largest = v;
+        if (group.terms == 0 || size > group.largest) {
+            group.largest = size;
             group.first_largest = values.size();
         }
         ++group.terms;
@@ -130,13 +134,13 @@ bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double 
             report_progress(0.5 * static_cast<double>(pos) / expr.size());
     }
     // Which terms stay, and whether they stand in body order as they are.
-    std::vector<char> keep(values.size());
+    keep.assign(values.size(), 0);
     std::string_view previous;
     std::size_t i = 0;
     for (std::size_t pos = 0; pos < expr.size(); ++i) {
         const std::size_t end = term_end(expr, pos);
         const Group& group = groups[group_of[i]];
-        keep[i] = i == group.first_largest || !(values[i] < t * group.largest);
+        keep[i] = i == group.first_largest || !(std::fabs(values[i]) < t * group.largest);
         if (keep[i]) {
             const std::string_view term(expr.data() + pos, end - pos);
             if (!previous.empty()) {
@@ -147,8 +151,30 @@ bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double 
         }
         pos = end;
     }
+    return true;
+}
+
+// The values of the kept terms, in place.
+void keep_values(const std::vector<char>& keep, std::vector<double>& values) {
     std::size_t write = 0;
-    i = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (keep[i]) values[write++] = values[i];
+    values.resize(write);
+}
+
+}  // namespace
+
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
+                          ValueTable& table, std::vector<double>* kept_values) {
+    if (kept_values) kept_values->clear();
+    if (is_zero(expr) || single_term(expr)) return;
+    std::vector<char> keep;
+    std::vector<double> values;
+    if (!kept_terms(ctx, expr, t, table, keep, values)) {
+        expr = approximate_by_groups(ctx, expr, t, table);
+        return;
+    }
+    std::size_t write = 0, i = 0;
     for (std::size_t pos = 0; pos < expr.size(); ++i) {
         const std::size_t end = term_end(expr, pos);
         if (keep[i]) {
@@ -158,23 +184,70 @@ bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double 
         pos = end;
     }
     expr.resize(write);
-    return true;
+    if (kept_values) {
+        keep_values(keep, values);
+        kept_values->swap(values);
+    }
+}
+
+namespace {
+
+// The kept terms of expr copied, or nothing when every term stays.
+std::optional<std::string> copy_kept(std::string_view expr, const std::vector<char>& keep) {
+    std::size_t length = 0, i = 0;
+    for (std::size_t pos = 0; pos < expr.size(); ++i) {
+        const std::size_t end = term_end(expr, pos);
+        if (keep[i]) length += end - pos;
+        pos = end;
+    }
+    if (length == expr.size()) return std::nullopt;
+    std::string out;
+    out.reserve(length);
+    i = 0;
+    for (std::size_t pos = 0; pos < expr.size(); ++i) {
+        const std::size_t end = term_end(expr, pos);
+        if (keep[i]) out.append(expr.data() + pos, end - pos);
+        pos = end;
+    }
+    return out;
 }
 
 }  // namespace
 
-void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
-                          ValueTable& table) {
-    if (is_zero(expr) || single_term(expr)) return;
-    if (!approximate_streaming(ctx, expr, t, table))
-        expr = approximate_by_groups(ctx, expr, t, table);
+std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
+                        ValueTable& table, std::vector<double>* kept_values) {
+    if (kept_values) kept_values->clear();
+    if (is_zero(expr) || single_term(expr)) return std::string(expr);
+    std::vector<char> keep;
+    std::vector<double> values;
+    if (!kept_terms(ctx, expr, t, table, keep, values))
+        return approximate_by_groups(ctx, expr, t, table);
+    if (kept_values) {
+        keep_values(keep, values);
+        kept_values->swap(values);
+    }
+    std::optional<std::string> out = copy_kept(expr, keep);
+    return out ? std::move(*out) : std::string(expr);
 }
 
-std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
-                        ValueTable& table) {
-    std::string copy(expr);
-    approximate_in_place(ctx, copy, t, table);
-    return copy;
+void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
+                        std::vector<double>* kept_values) {
+    if (kept_values) kept_values->clear();
+    if (!expr.shared() || expr.negated())
+        return approximate_in_place(ctx, expr.edit(), t, table, kept_values);
+    const std::string_view text = expr.view();
+    if (is_zero(text) || single_term(text)) return;
+    std::vector<char> keep;
+    std::vector<double> values;
+    if (!kept_terms(ctx, text, t, table, keep, values)) {
+        expr.assign(approximate_by_groups(ctx, text, t, table));
+        return;
+    }
+    if (kept_values) {
+        keep_values(keep, values);
+        kept_values->swap(values);
+    }
+    if (std::optional<std::string> out = copy_kept(text, keep)) expr.assign(std::move(*out));
 }
 
 }  // namespace tarvel::rad2

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "algebra/algebra.h"
 #include "common/values.h"
@@ -11,13 +12,20 @@
 namespace tarvel::rad2 {
 
 // The approximated expression, terms in canonical body order. Terms holding
-// a gain-bandwidth symbol k are judged only against each other.
+// a gain-bandwidth symbol k are judged only against each other. On a
+// reduced result whose values are known, two passes over the text and a
+// copy of the kept terms only; there `kept_values` (when given) receives
+// the value of each kept term (sign not applied) in text order, which the
+// report then need not look up again. It is left empty otherwise.
 std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
-                        ValueTable& table);
-// The same in place: on a reduced result whose values are known, two passes
-// over the text and no copy of it.
+                        ValueTable& table, std::vector<double>* kept_values = nullptr);
+// The same in place, with no copy on such a result.
 void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
-                          ValueTable& table);
+                          ValueTable& table, std::vector<double>* kept_values = nullptr);
+// The same on a text that may be shared: one that keeps every term is left
+// as it is, neither copied nor edited.
+void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
+                        std::vector<double>* kept_values = nullptr);
 // The plain form: the groups built as strings, each pruned by prune_group,
 // joined and sorted by body. It asks for missing values group by group, and
 // takes every input.

@@ -99,14 +99,15 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
             if (state.message.empty()) state.message = part + " doesn't exist";
             return std::nullopt;
         }
+        const int k = static_cast<int>(it - names.begin());
         if (mode == EvalMode::compute) {
-            const int k = static_cast<int>(it - names.begin());
             std::string num = state.source.numerator(k);
             result = Rational{std::move(num), state.source.denominator()};
-            state.lone_unknown = !minus;
         } else {
             result = Rational{"+" + part, "+1"};
         }
+        state.lone_unknown = !minus;
+        state.unknown = k;
     } else if (std::all_of(part.begin(), part.end(),
                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         size_t first = part.find_first_not_of('0');
@@ -211,6 +212,37 @@ std::string no_such_name(const std::string& typed) {
     return typed + " is no unknown or symbol of this circuit";
 }
 
+namespace {
+
+// The circuit determinant is formed before the equation, in a step of its own.
+void form_denominator(EvalState& state) {
+    if (state.source.has_denominator()) return;
+    std::printf("\nProcessing: Denominator...");
+    std::fflush(stdout);
+    ProgressStep step;
+    state.source.denominator();
+    step.finish();
+    std::printf("Done\n");
+}
+
+}  // namespace
+
+std::optional<SharedRational> lone_unknown(const std::string& text, EvalState& state) {
+    std::string checked = text;
+    EvalState probe{state.alg, state.source, {}};
+    if (!evaluate_equation(checked, EvalMode::validate, probe) || !probe.message.empty() ||
+        !probe.lone_unknown || probe.unknown < 0)
+        return std::nullopt;
+    // As evaluate_equation forms them: the circuit determinant first, then
+    // the unknown's numerator.
+    form_denominator(state);
+    const std::string& num = state.source.numerator(probe.unknown);
+    const std::string& den = state.source.denominator();
+    state.lone_unknown = true;
+    state.unknown = probe.unknown;
+    return SharedRational{SharedText::borrow(num), SharedText::borrow(den)};
+}
+
 std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, EvalState& state) {
     std::erase(text, ' ');
     std::string reason;
@@ -218,14 +250,7 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
         if (state.message.empty() && !reason.empty()) state.message = text + ": " + reason;
         return std::nullopt;
     }
-    if (mode == EvalMode::compute && !state.source.has_denominator()) {
-        std::printf("\nProcessing: Denominator...");
-        std::fflush(stdout);
-        ProgressStep step;
-        state.source.denominator();
-        step.finish();
-        std::printf("Done\n");
-    }
+    if (mode == EvalMode::compute) form_denominator(state);
     std::optional<Rational> result;
     if (mode == EvalMode::compute) {
         result = eval_text(text, mode, state);
@@ -237,6 +262,8 @@ std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, Eval
         state.message = std::move(check.message);
         state.too_long = check.too_long;
         state.unknown_name = check.unknown_name;
+        state.lone_unknown = check.lone_unknown;
+        state.unknown = check.unknown;
     }
     if (state.too_long) {
         if (state.message.empty()) state.message = "Too many terms in [ " + text + " ]";

@@ -38,6 +38,13 @@ struct EvalState {
     bool too_long = false;      // a product passed alg.max_length; the rest is skipped
     bool unknown_name = false;  // a leaf named nothing of this circuit
     bool lone_unknown = false;  // the result is one unknown's determinants as they came
+    int unknown = -1;           // the last unknown met (0-based)
+};
+
+// A result whose sides may still be the solver's stored determinants.
+struct SharedRational {
+    SharedText num;
+    SharedText den;
 };
 
 // How a typed leaf is compared with the circuit's symbols: upper case, but
@@ -62,6 +69,12 @@ inline constexpr std::size_t max_checked_length = std::size_t{1} << 20;
 // check refuses the equation (nullopt), the computation returns a result
 // with the message, so the run goes on with the next equation.
 std::optional<Rational> evaluate_equation(std::string& text, EvalMode mode, EvalState& state);
+
+// For an equation that is one unknown alone (no sign, no operation): its
+// determinants formed as evaluate_equation forms them, handed back as the
+// stored texts instead of copies. nullopt for any other equation, before
+// anything is formed.
+std::optional<SharedRational> lone_unknown(const std::string& text, EvalState& state);
 
 // Node-voltage difference V(a,b) -> "Va-Vb", V(a) -> "Va"; nullopt when the
 // text is no such form.

@@ -99,13 +99,15 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
 // Records of the exact result for the filter stage: results over the circuit
 // determinant go to the first section, all others (denominator first) to the
 // side file that becomes the second section.
-void write_request_records(Rad2& r, const std::string& label, const Rational& result) {
+void write_request_records(Rad2& r, const std::string& label, const SharedRational& result) {
     if (!r.request_pending()) return;
-    if (r.result[0] && result.den == *r.result[0]) {
-        if (r.request) write_request_record(r.ctx, r.request.get(), label, result.num);
+    // Neither side stands negated yet.
+    const std::string_view num = result.num.view(), den = result.den.view();
+    if (r.result[0] && (result.den.shares(*r.result[0]) || den == *r.result[0])) {
+        if (r.request) write_request_record(r.ctx, r.request.get(), label, num);
     } else if (r.side) {
-        write_request_record(r.ctx, r.side.get(), label, result.den);
-        write_request_record(r.ctx, r.side.get(), label, result.num);
+        write_request_record(r.ctx, r.side.get(), label, den);
+        write_request_record(r.ctx, r.side.get(), label, num);
     }
 }
 
@@ -115,6 +117,18 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const s
     report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable,
                   numeric ? &r.values : nullptr);
 }
+
+// A side of a solved equation; `values`, the value of each of its terms as
+// the approximation found them, or null.
+void report_part(Rad2& r, const char* heading, const std::string& label, const SharedText& expr,
+                 const std::vector<double>* values) {
+    std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
+    const bool numeric = r.numeric && !has_k(expr.view());
+    if (values && values->empty()) values = nullptr;
+    report_sorted(r.ctx, r.det.get(), ReportedText{expr.view(), expr.negated(), values},
+                  r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
+}
+
 
 // The console line and the determinant file's reason for a result too
 // large to write; without a threshold it says how to see its terms.
@@ -239,9 +253,16 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     const std::string label = equation;
     std::string text = equation;
     EvalState state{r.ctx, src, {}};
-    std::optional<Rational> result;
+    std::optional<SharedRational> result;
     try {
-        result = evaluate_equation(text, EvalMode::compute, state);
+        // One unknown alone shares the stored determinants until something
+        // changes them: they may run to millions of terms.
+        if (src.canonical) result = lone_unknown(text, state);
+        if (!result) {
+            if (auto own = evaluate_equation(text, EvalMode::compute, state))
+                result = SharedRational{SharedText(std::move(own->num)),
+                                        SharedText(std::move(own->den))};
+        }
     } catch (const ResultTooLarge& big) {
         // the run goes on with the next equation; what cannot be written is not
         std::string reason = too_large_reason(r, big.message);
@@ -286,29 +307,35 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     // must see, so that terms that cancel never get judged one by one. An
     // unknown alone, as the engine gave it, is canonical already.
     if (!(state.lone_unknown && src.canonical)) {
-        reduce(r.ctx, result->num);
-        reduce(r.ctx, result->den);
+        reduce(r.ctx, result->num.edit());
+        reduce(r.ctx, result->den.edit());
     }
     write_request_records(r, label, *result);
     NotedFunction* noted = nullptr;
     if (run_notes().wanted) {
         noted = &run_notes().functions.emplace_back();
         noted->label = label;
-        noted->num = result->num;
-        noted->den = result->den;
+        noted->num = result->num.text();
+        noted->den = result->den.text();
     }
+    // The approximation judged each kept term by its value: the report adds
+    // the same values, unless the cancellation below changes the terms.
+    std::vector<double> num_values, den_values;
     if (r.threshold != 0.0) {
-        approximate_in_place(r.ctx, result->num, r.threshold, r.values);
-        approximate_in_place(r.ctx, result->den, r.threshold, r.values);
+        approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_values);
+        approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_values);
     }
+    const auto num_changes = result->num.changes(), den_changes = result->den.changes();
     cancel_common(r.ctx, result->num, result->den, true);
     if (noted) {
-        noted->shown_num = result->num;
-        noted->shown_den = result->den;
+        noted->shown_num = result->num.text();
+        noted->shown_den = result->den.text();
     }
     if (r.det) {
-        report_part(r, "Numerator of: ", label, result->num);
-        report_part(r, "Denominator of: ", label, result->den);
+        report_part(r, "Numerator of: ", label, result->num,
+                    result->num.changes() == num_changes ? &num_values : nullptr);
+        report_part(r, "Denominator of: ", label, result->den,
+                    result->den.changes() == den_changes ? &den_values : nullptr);
     }
     step.finish();
     std::printf("Done\n");

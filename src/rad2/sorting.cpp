@@ -79,10 +79,12 @@ struct Grouping {
     std::vector<int> powers;          // of the groups, descending
     std::vector<std::size_t> bounds;  // group g holds starts[bounds[g] .. bounds[g + 1])
     std::vector<std::size_t> starts;
+    std::vector<std::size_t> numbers;  // of the terms at starts, in text order; with `numbered`
 };
 
 template <class PowerOf>
-Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of) {
+Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of,
+                     bool numbered = false) {
     std::vector<int> power;  // per term, in text order
     std::map<int, std::size_t, std::greater<int>> count;
     for (std::size_t pos = 0; pos < expr.size();) {
@@ -106,32 +108,36 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     }
     g.bounds.push_back(at);
     g.starts.resize(at);
+    if (numbered) g.numbers.resize(at);
     std::size_t i = 0;
     for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        g.starts[next[power[i]]++] = pos;
+        const std::size_t slot = next[power[i]]++;
+        g.starts[slot] = pos;
+        if (numbered) g.numbers[slot] = i;
         pos = term_end(expr, pos);
     }
     return g;
 }
 
 // Writes the groups as sort_terms lists them; with `sums`, the value of each
-// group, added term by term in the order print_numeric adds them.
-void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr,
+// group, added term by term in the order print_numeric adds them, each value
+// taken from `known` (by term number) or else looked up.
+void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool negated,
                  const Grouping& g, const std::function<void(int)>& heading, ValueLookup* lookup,
-                 std::vector<double>* sums) {
+                 const std::vector<double>* known, std::vector<double>* sums) {
     const double total = static_cast<double>(g.starts.size());
     std::size_t done = 0;
     for (std::size_t k = 0; k < g.powers.size(); ++k) {
         heading(g.powers[k]);
-        TermPrinter printer(ctx, out);
+        TermPrinter printer(ctx, out, negated);
         double sum = 0.0;
         for (std::size_t i = g.bounds[k]; i < g.bounds[k + 1]; ++i) {
             const std::size_t pos = g.starts[i];
             const std::string_view term = expr.substr(pos, term_end(expr, pos) - pos);
             printer.add(term);
             if (lookup) {
-                const double v = lookup->term(term);
-                sum += term[0] == '-' ? -v : v;
+                const double v = known ? (*known)[g.numbers[i]] : lookup->term(term);
+                sum += (term[0] == '-') != negated ? -v : v;
             }
             if ((++done & 0xffff) == 0) report_progress(done / total);
         }
@@ -144,10 +150,18 @@ void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view exp
 
 void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr,
                    bool by_variable, std::string_view variable, ValueTable* values) {
+    report_sorted(ctx, out, ReportedText{expr}, by_variable, variable, values);
+}
+
+void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText& reported,
+                   bool by_variable, std::string_view variable, ValueTable* values) {
+    const std::string_view expr = reported.text;
+    const bool negated = reported.negated;
     if (!is_signed(expr)) {
         // A first term without a sign is joined to its neighbour when the
         // groups are joined again: only the plain path gives that text.
         std::string copy(expr);
+        if (negated) negate(copy);
         sort_terms(ctx, out, copy, by_variable, variable);
         if (values) print_numeric(out, copy, *values);
         return;
@@ -158,11 +172,17 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view e
     std::vector<double> sums;
     std::vector<int> s_powers;
     {
-        const Grouping by_s = group_terms(ctx, expr, s_power);
+        const Grouping by_s = group_terms(ctx, expr, s_power, numeric && reported.term_values);
+        // Values handed over count only when there is one for each term.
+        const std::vector<double>* known =
+            numeric && reported.term_values && reported.term_values->size() == by_s.starts.size()
+                ? reported.term_values
+                : nullptr;
         std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
         list_groups(
-            ctx, out, expr, by_s, [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); },
-            numeric ? &*lookup : nullptr, &sums);
+            ctx, out, expr, negated, by_s,
+            [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); },
+            numeric ? &*lookup : nullptr, known, &sums);
         s_powers = by_s.powers;
     }
     if (by_variable) {
@@ -171,9 +191,9 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view e
         const std::string var(variable);
         std::fprintf(out, "\nTERMS SORTED ACCORDING TO POWERS OF %s \n", var.c_str());
         list_groups(
-            ctx, out, expr, by_var,
+            ctx, out, expr, negated, by_var,
             [&](int p) { std::fprintf(out, "\n%s**%1d terms:\n", var.c_str(), p); }, nullptr,
-            nullptr);
+            nullptr, nullptr);
     }
     write_rule(out);
     if (!numeric) return;

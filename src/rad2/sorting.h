@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "algebra/algebra.h"
 #include "common/values.h"
@@ -16,11 +17,22 @@ namespace tarvel::rad2 {
 void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bool by_variable,
                 std::string_view variable);
 
+// A result as the report reads it: its text as stored, whether it stands
+// negated (every sign flipped), and the value of each term (sign not
+// applied) in text order when they are known already.
+struct ReportedText {
+    std::string_view text;
+    bool negated = false;
+    const std::vector<double>* term_values = nullptr;
+};
+
 // What sort_terms and then print_numeric write, without rebuilding expr:
 // the terms are grouped by an index of their positions in the text, printed
 // from there, and summed per power of s on the way (with `values`; null for
 // no numeric section). The report of a result of any size.
 void report_sorted(const AlgebraContext& ctx, std::FILE* out, std::string_view expr,
+                   bool by_variable, std::string_view variable, ValueTable* values);
+void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText& expr,
                    bool by_variable, std::string_view variable, ValueTable* values);
 
 // Occurrences of `variable` in `term`; a run of overlapping matches counts

@@ -148,6 +148,14 @@ void check_paths(const AlgebraContext& ctx, const std::string& x, const std::str
         algebra_detail::common_factor_stepwise(ctx, b, cb);
         EXPECT_EQ(ca, cb) << "common factor of " << *e;
         EXPECT_EQ(a, b) << "cofactor of " << *e;
+        // The read-only check: nothing to take out but perhaps the sign.
+        bool negative = false;
+        if (no_common_factor(*e, negative)) {
+            std::string n = *e;
+            if (negative) negate(n);
+            EXPECT_EQ(cb, negative ? "-1" : "") << "no common factor in " << *e;
+            EXPECT_EQ(b, n) << "no common factor in " << *e;
+        }
     }
 
     std::string pn = x, pd = y, fn = x, fd = y;
@@ -162,6 +170,35 @@ void check_paths(const AlgebraContext& ctx, const std::string& x, const std::str
         cancel_common(ctx, qn, qd, true);
         EXPECT_EQ(qn, rn);
         EXPECT_EQ(qd, rd);
+        // Sides borrowed from their owner: the same texts, and a side still
+        // shared afterwards is its owner's text (perhaps negated), untouched.
+        SharedText sn = SharedText::borrow(rx), sd = SharedText::borrow(ry);
+        cancel_common(ctx, sn, sd, true);
+        EXPECT_EQ(sn.text(), rn);
+        EXPECT_EQ(sd.text(), rd);
+        for (const SharedText* side : {&sn, &sd})
+            if (side->shared()) EXPECT_EQ(side->changes(), 0u);
+    }
+    {
+        SharedText sn = SharedText::borrow(x), sd = SharedText::borrow(y);
+        cancel_common(ctx, sn, sd);
+        EXPECT_EQ(sn.text(), pn);
+        EXPECT_EQ(sd.text(), pd);
+    }
+    if (signed_text) {
+        // Printed negated as the negated text prints.
+        std::string n = x;
+        negate(n);
+        EXPECT_EQ(captured([&](std::FILE* out) {
+                      TermPrinter printer(ctx, out, true);
+                      for (std::size_t pos = 0; pos < x.size();) {
+                          const std::size_t end = term_end(x, pos);
+                          printer.add(std::string_view(x).substr(pos, end - pos));
+                          pos = end;
+                      }
+                      printer.finish();
+                  }),
+                  captured([&](std::FILE* out) { print_expr(ctx, out, n); }));
     }
 
     std::size_t plain_width = 0, width = 0;

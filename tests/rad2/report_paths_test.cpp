@@ -130,7 +130,56 @@ void expect_same_approximation(const std::string& expr, double t, const std::str
     EXPECT_EQ(tb.size(), ta.size());
 }
 
+// The approximation of a text its owner keeps, and the report of the kept
+// terms with the values the approximation found, as it stands and negated,
+// against the plain paths.
+void expect_same_handed_report(const std::string& expr, double t, const std::string& what,
+                               const ValueTable& table = full_table()) {
+    SCOPED_TRACE(what + " t=" + std::to_string(t) + ": " + expr.substr(0, 200));
+    ValueTable ta = table, tb = table;
+    std::string kept = expr;
+    std::vector<double> values, shared_values;
+    approximate_in_place(ctx, kept, t, ta, &values);
+    SharedText shared = SharedText::borrow(expr);
+    approximate_shared(ctx, shared, t, tb, &shared_values);
+    EXPECT_EQ(shared.text(), kept);
+    EXPECT_EQ(shared_values, values);
+    if (shared.shared()) EXPECT_EQ(kept, expr);
+    if (!values.empty()) {
+        std::size_t terms = 0;
+        for (std::size_t pos = 0; pos < kept.size(); pos = term_end(kept, pos)) ++terms;
+        EXPECT_EQ(values.size(), terms);
+    }
+    std::string negated = kept;
+    negate(negated);
+    for (bool by_var : {false, true})
+        for (bool minus : {false, true}) {
+            SCOPED_TRACE(std::string(by_var ? "by GM" : "") + (minus ? " negated" : ""));
+            const Printed a =
+                plain_report(minus ? negated : kept, by_var, "GM", true, table, "");
+            MemoryFile out;
+            ValueTable tc = table;
+            report_sorted(ctx, out.get(), ReportedText{kept, minus, &values}, by_var, "GM", &tc);
+            EXPECT_EQ(out.text(), a.file);
+            MemoryFile plain_out;
+            report_sorted(ctx, plain_out.get(), ReportedText{kept, minus}, by_var, "GM",
+                          nullptr);
+            EXPECT_EQ(plain_out.text(),
+                      plain_report(minus ? negated : kept, by_var, "GM", false, table, "").file);
+        }
+}
+
 }  // namespace
+
+TEST(ReportPaths, HandedValuesAndNegationReportAsThePlainPath) {
+    std::mt19937 rng(4711);
+    for (int i = 0; i < 300; ++i) {
+        const std::string e = random_result(rng);
+        for (double t : {0.5, 0.01, 1e-9}) expect_same_handed_report(e, t, "random " + std::to_string(i));
+    }
+    for (const char* e : {"+0", "+1", "-1", "+GM", "-sC1*sC1*sC1", "+1+1+1", "+GM+sC1*GO"})
+        expect_same_handed_report(e, 0.1, "edge");
+}
 
 TEST(ReportPaths, RandomResultsReportAsThePlainPathReports) {
     std::mt19937 rng(1612);
@@ -174,8 +223,11 @@ TEST(ReportPaths, ComputedDeterminantsReportAndApproximateAsThePlainPaths) {
         if (r.circuit == "diffpair") continue;  // its device symbols are not in the table
         expect_same_report(r.denominator, r.circuit, values);
         expect_same_report(r.numerator, r.circuit, values);
-        for (double t : {0.5, 0.05, 0.001})
+        for (double t : {0.5, 0.05, 0.001}) {
             expect_same_approximation(r.denominator, t, r.circuit, values);
+            expect_same_handed_report(r.denominator, t, r.circuit, values);
+        }
+        expect_same_handed_report(r.numerator, 0.01, r.circuit, values);
     }
 }
 
