@@ -138,12 +138,13 @@ std::vector<Candidate> candidates(const std::vector<std::string_view>& ref_facto
     return names;
 }
 
-// The least count of each name over the terms, in one pass that stops once
-// no name is left (`alive`: names still common). False at a term too long
-// for the fast path.
+// The least count of each name over the terms and its count so far, in one
+// pass that stops once no name is left (`alive`: names still common). False
+// at a term too long for the fast path.
 bool least_counts(std::string_view expr, std::vector<Candidate>& names,
                   std::vector<std::string_view>& factors, std::size_t& alive) {
-    alive = names.size();
+    alive = static_cast<std::size_t>(
+        std::count_if(names.begin(), names.end(), [](const Candidate& c) { return c.common > 0; }));
     for (std::size_t pos = 0; pos < expr.size() && alive > 0;) {
         const std::size_t end = term_end(expr, pos);
         const std::string_view term(expr.data() + pos, end - pos);
@@ -188,7 +189,11 @@ bool no_common_factor(std::string_view expr, bool& negative) {
     if (!reference_factors(expr, ref_factors)) return false;
     std::vector<Candidate> names = candidates(ref_factors);
     std::size_t alive = 0;
-    if (!least_counts(expr, names, factors, alive) || alive > 0) return false;
+    // The last term first: in a canonical text it shares the least with the
+    // reference, so a long scan is seldom needed to see that nothing is common.
+    const std::size_t last = expr.find_last_of("+-");
+    if (!least_counts(expr.substr(last), names, factors, alive)) return false;
+    if (alive > 0 && (!least_counts(expr, names, factors, alive) || alive > 0)) return false;
     negative = expr.rfind('+') == std::string_view::npos;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,12 +80,12 @@ struct Grouping {
     std::vector<int> powers;          // of the groups, descending
     std::vector<std::size_t> bounds;  // group g holds starts[bounds[g] .. bounds[g + 1])
     std::vector<std::size_t> starts;
-    std::vector<std::size_t> numbers;  // of the terms at starts, in text order; with `numbered`
+    std::unique_ptr<double[]> values;  // of the terms at starts, when they were handed over
 };
 
 template <class PowerOf>
 Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of,
-                     bool numbered = false) {
+                     const std::vector<double>* values = nullptr) {
     std::vector<int> power;  // per term, in text order
     std::map<int, std::size_t, std::greater<int>> count;
     for (std::size_t pos = 0; pos < expr.size();) {
@@ -108,12 +109,14 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     }
     g.bounds.push_back(at);
     g.starts.resize(at);
-    if (numbered) g.numbers.resize(at);
+    // Values count only when there is one for each term.
+    if (values && values->size() != at) values = nullptr;
+    if (values) g.values = std::make_unique_for_overwrite<double[]>(at);
     std::size_t i = 0;
     for (std::size_t pos = 0; pos < expr.size(); ++i) {
         const std::size_t slot = next[power[i]]++;
         g.starts[slot] = pos;
-        if (numbered) g.numbers[slot] = i;
+        if (values) g.values[slot] = (*values)[i];
         pos = term_end(expr, pos);
     }
     return g;
@@ -121,10 +124,10 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
 
 // Writes the groups as sort_terms lists them; with `sums`, the value of each
 // group, added term by term in the order print_numeric adds them, each value
-// taken from `known` (by term number) or else looked up.
+// taken from the grouping or else looked up.
 void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool negated,
                  const Grouping& g, const std::function<void(int)>& heading, ValueLookup* lookup,
-                 const std::vector<double>* known, std::vector<double>* sums) {
+                 std::vector<double>* sums) {
     const double total = static_cast<double>(g.starts.size());
     std::size_t done = 0;
     for (std::size_t k = 0; k < g.powers.size(); ++k) {
@@ -136,7 +139,7 @@ void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view exp
             const std::string_view term = expr.substr(pos, term_end(expr, pos) - pos);
             printer.add(term);
             if (lookup) {
-                const double v = known ? (*known)[g.numbers[i]] : lookup->term(term);
+                const double v = g.values ? g.values[i] : lookup->term(term);
                 sum += (term[0] == '-') != negated ? -v : v;
             }
             if ((++done & 0xffff) == 0) report_progress(done / total);
@@ -172,17 +175,13 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     std::vector<double> sums;
     std::vector<int> s_powers;
     {
-        const Grouping by_s = group_terms(ctx, expr, s_power, numeric && reported.term_values);
-        // Values handed over count only when there is one for each term.
-        const std::vector<double>* known =
-            numeric && reported.term_values && reported.term_values->size() == by_s.starts.size()
-                ? reported.term_values
-                : nullptr;
+        const Grouping by_s =
+            group_terms(ctx, expr, s_power, numeric ? reported.term_values : nullptr);
         std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
         list_groups(
             ctx, out, expr, negated, by_s,
             [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); },
-            numeric ? &*lookup : nullptr, known, &sums);
+            numeric ? &*lookup : nullptr, &sums);
         s_powers = by_s.powers;
     }
     if (by_variable) {
@@ -193,7 +192,7 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
         list_groups(
             ctx, out, expr, negated, by_var,
             [&](int p) { std::fprintf(out, "\n%s**%1d terms:\n", var.c_str(), p); }, nullptr,
-            nullptr, nullptr);
+            nullptr);
     }
     write_rule(out);
     if (!numeric) return;
