@@ -28,10 +28,18 @@ bool read_text_word(std::FILE* in, std::string& word) {
     word.clear();
     int c;
     while ((c = getc_unlocked(in)) != EOF && is_space(c)) {}
+    // Gathered in blocks: a request file holds millions of words.
+    char block[256];
+    std::size_t n = 0;
     while (c != EOF && !is_space(c)) {
-        word += static_cast<char>(c);
+        block[n++] = static_cast<char>(c);
+        if (n == sizeof block) {
+            word.append(block, n);
+            n = 0;
+        }
         c = getc_unlocked(in);
     }
+    word.append(block, n);
     if (c != EOF) std::ungetc(c, in);
     return !word.empty();
 }

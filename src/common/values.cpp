@@ -239,24 +239,55 @@ void ValueLookup::take_new_entries() {
 template <bool Ask>
 bool ValueLookup::evaluate(std::string_view term, double& value) {
     // The same walk over the factors as term_value, so that the product is
-    // formed in the same order and gives the same double.
+    // formed in the same order and gives the same double. The leading
+    // factors this term shares with the previous one (neighbours in a sorted
+    // text share most) start from the product kept after them: the same
+    // multiplications, done once.
     const size_t start = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
-    double product = 1.0;
-    const bool known = for_each_factor(term.substr(start), [&](std::string_view factor) {
-        if (factor.empty() || factor[0] == '1') return true;
-        if (factor[0] == 'k' && stage_ != Stage::dod4) return true;
+    const std::string_view body = term.substr(start);
+    const std::size_t limit = std::min(body.size(), previous_.size());
+    std::size_t same = 0;
+    while (same < limit && body[same] == previous_[same]) ++same;
+    std::size_t shared = 0;
+    while (shared < ends_.size() && ends_[shared] <= same &&
+           (ends_[shared] == body.size() || body[ends_[shared]] == '*'))
+        ++shared;
+    ends_.resize(shared);
+    products_.resize(shared);
+    previous_.assign(body);
+    double product = shared > 0 ? products_.back() : 1.0;
+    const std::size_t from = shared > 0 ? ends_.back() + 1 : 0;
+    if (from > body.size()) {
+        value = product;
+        return true;
+    }
+    std::size_t end = from;
+    const bool known = for_each_factor(body.substr(from), [&](std::string_view factor) {
+        end += factor.size();
+        const auto keep = [&] {
+            ends_.push_back(end);
+            products_.push_back(product);
+            ++end;  // the '*' after it
+            return true;
+        };
+        if (factor.empty() || factor[0] == '1') return keep();
+        if (factor[0] == 'k' && stage_ != Stage::dod4) return keep();
         if (const double* v = find(factor)) {
             product *= *v;
-            return true;
+            return keep();
         }
         if (!Ask) return false;
         // A factor alone is a term of its own: term_value asks for it and
         // adds what the stage keeps to the table.
         product *= term_value(factor, table_, stage_);
         take_new_entries();
-        return true;
+        return keep();
     });
-    if (!known) return false;
+    if (!known) {
+        // What follows the factors known so far is not kept.
+        previous_.resize(ends_.empty() ? 0 : ends_.back());
+        return false;
+    }
     value = product;
     return true;
 }

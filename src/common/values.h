@@ -68,6 +68,11 @@ private:
     std::vector<std::string> names_;  // first entry of each name
     std::vector<double> values_;
     std::vector<std::uint32_t> slots_;  // open addressing: index + 1, 0 free
+    // The body of the last term evaluated, where each of its factors ends,
+    // and the product after each.
+    std::string previous_;
+    std::vector<std::size_t> ends_;
+    std::vector<double> products_;
 };
 
 }  // namespace tarvel

@@ -4,6 +4,7 @@
 // group strings. Random results and determinants the program computed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -238,15 +239,40 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
         ValueLookup lookup(b, stage);
         for (int i = 0; i < 300; ++i) {
             const std::string e = random_result(rng);
+            std::vector<std::string_view> terms;
             for (std::size_t pos = 0; pos < e.size();) {
                 const std::size_t end = term_end(e, pos);
-                const std::string_view term(e.data() + pos, end - pos);
-                double known = 0;
-                ASSERT_TRUE(lookup.known(term, known));
-                EXPECT_EQ(lookup.term(term), term_value(term, a, stage)) << term;
-                EXPECT_EQ(known, term_value(term, a, stage)) << term;
+                terms.emplace_back(e.data() + pos, end - pos);
                 pos = end;
             }
+            // In text order (neighbours share leading factors) and shuffled.
+            for (bool shuffled : {false, true}) {
+                if (shuffled) std::shuffle(terms.begin(), terms.end(), rng);
+                for (std::string_view term : terms) {
+                    double known = 0;
+                    ASSERT_TRUE(lookup.known(term, known));
+                    EXPECT_EQ(lookup.term(term), term_value(term, a, stage)) << term;
+                    EXPECT_EQ(known, term_value(term, a, stage)) << term;
+                }
+            }
+        }
+    }
+    // Terms that share part of a factor, empty and unit factors, a name
+    // without a value between known ones, one after the other.
+    const std::vector<std::string> terms = {
+        "+G1*G2", "+G1*G2*GM", "+G1*G2*GMX", "+G1*G2*GM", "+G1", "+G1*", "+G1**G2",
+        "-1*G1",  "+kA*G1",    "+G1*X9*G2",  "+G1*G2",    "G2*sC1", "+G2*sC1*sC1", "+G2*sC"};
+    for (Stage stage : {Stage::rad2, Stage::dod4}) {
+        ValueTable a = full_table(), b = full_table();
+        ValueLookup lookup(b, stage);
+        for (const std::string& term : terms) {
+            SCOPED_TRACE(term);
+            double known = 0;
+            const bool has_all = term.find("X9") == std::string::npos &&
+                                 term.find("GMX") == std::string::npos &&
+                                 term.find("sC*") == std::string::npos && term != "+G2*sC";
+            EXPECT_EQ(lookup.known(term, known), has_all);
+            if (has_all) EXPECT_EQ(known, term_value(term, a, stage));
         }
     }
 }
