@@ -171,10 +171,11 @@ std::size_t reference_term(std::string_view expr) {
     return last_plus == std::string_view::npos ? 0 : last_plus;
 }
 
-// The reference's factors when the fast path takes expr; false otherwise.
-bool reference_factors(std::string_view expr, std::vector<std::string_view>& ref_factors) {
+// The factors of the reference term (at ref_pos) when the fast path takes
+// expr; false otherwise.
+bool reference_factors(std::string_view expr, std::size_t ref_pos,
+                       std::vector<std::string_view>& ref_factors) {
     if (expr.empty() || !is_sign(expr[0])) return false;
-    const std::size_t ref_pos = reference_term(expr);
     const std::string_view ref(expr.data() + ref_pos, term_end(expr, ref_pos) - ref_pos);
     if (ref.size() > max_term_length || !split_factors(ref, ref_factors)) return false;
     for (std::string_view f : ref_factors)
@@ -186,7 +187,9 @@ bool reference_factors(std::string_view expr, std::vector<std::string_view>& ref
 
 bool no_common_factor(std::string_view expr, bool& negative) {
     std::vector<std::string_view> ref_factors, factors;
-    if (!reference_factors(expr, ref_factors)) return false;
+    // One search for the last '+' from the end: an all-negative text is read whole.
+    const std::size_t ref_pos = reference_term(expr);
+    if (!reference_factors(expr, ref_pos, ref_factors)) return false;
     std::vector<Candidate> names = candidates(ref_factors);
     std::size_t alive = 0;
     // The last term first: in a canonical text it shares the least with the
@@ -194,7 +197,7 @@ bool no_common_factor(std::string_view expr, bool& negative) {
     const std::size_t last = expr.find_last_of("+-");
     if (!least_counts(expr.substr(last), names, factors, alive)) return false;
     if (alive > 0 && (!least_counts(expr, names, factors, alive) || alive > 0)) return false;
-    negative = expr.rfind('+') == std::string_view::npos;
+    negative = ref_pos == 0 && expr[0] == '-';
     return true;
 }
 
@@ -207,9 +210,10 @@ bool no_common_factor(std::string_view expr, bool& negative) {
 // factor in the reference, an over-long term) takes the stepwise path.
 void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& out) {
     std::vector<std::string_view> ref_factors, factors;
-    if (!reference_factors(expr, ref_factors)) return common_factor_stepwise(ctx, expr, out);
     const std::size_t last_plus = expr.rfind('+');
-    const std::size_t ref_pos = reference_term(expr);
+    const std::size_t ref_pos = last_plus == std::string::npos ? 0 : last_plus;
+    if (!reference_factors(expr, ref_pos, ref_factors))
+        return common_factor_stepwise(ctx, expr, out);
     const std::string_view ref_view(expr.data() + ref_pos, term_end(expr, ref_pos) - ref_pos);
 
     mem_guard(ctx, "mem_check", [&] {

@@ -12,18 +12,16 @@
 namespace tarvel::rad2 {
 
 int var_power(std::string_view term, std::string_view variable) {
-    const size_t len = variable.size();
-    if (term.size() < len) return 0;
     int count = 0;
     int run = 0;  // matches in the current run of consecutive positions
-    for (size_t i = 0; i + len <= term.size(); ++i) {
-        if (term.compare(i, len, variable) == 0) {
-            ++run;
-            if (run == 1) ++count;
-            else if (run == 2) --count;
-        } else {
-            run = 0;
-        }
+    std::size_t last = 0;
+    // From match to match: a position that is none ends the run.
+    for (std::size_t i = term.find(variable); i != std::string_view::npos;
+         i = term.find(variable, i + 1)) {
+        run = run > 0 && i == last + 1 ? run + 1 : 1;
+        if (run == 1) ++count;
+        else if (run == 2) --count;
+        last = i;
     }
     return count;
 }

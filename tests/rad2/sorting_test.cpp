@@ -76,6 +76,9 @@ TEST(VarPower, CountsPlacesAndRuns) {
         {"+AAAA", "AA", 0},                           // further matches of the run change nothing
         {"+A*AA", "A", 1},                            // A alone, then a run of two
         {"+GO", "GOLONGER", 0},
+        {"+AB*AB", "AB", 2},   {"+ABAB", "AB", 2},  // matches apart, each counts
+        {"+A*A*A", "A", 3},    {"+AAA*A", "A", 1},  // a run of three, then one alone
+        {"+A", "", 0},         {"", "", 1},         // every place matches an empty name
     };
     for (const auto& c : cases)
         EXPECT_EQ(var_power(c.term, c.variable), c.want) << c.term << " " << c.variable;
