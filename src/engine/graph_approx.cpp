@@ -77,8 +77,11 @@ struct Approximation {
     // no_edge when the vector is of another form or marks take part.
     static constexpr std::array<std::uint32_t, 2> no_edge{UINT32_MAX, UINT32_MAX};
     std::vector<std::array<std::uint32_t, 2>> row_edge, col_edge;
-    mutable std::vector<std::uint32_t> parent, touched;  // union-find over n + 1 nodes
+    // Union-find over the n + 1 rows and columns: the stamps' row and
+    // column vectors of a product are linearly independent when their
+    // edges form forests.
     mutable std::vector<std::uint32_t> forest_row, forest_col;
+    std::uint32_t stride = 0;  // n + 1
     std::vector<std::vector<std::vector<double>>> plain_log;  // [row][col][term], no coefficient
 
     Approximation(const GraphData& graph, const FactorValue& value, std::size_t limit)
@@ -126,9 +129,10 @@ struct Approximation {
         row_edge.assign(ft.names.size(), no_edge);
         col_edge.assign(ft.names.size(), no_edge);
         once = rank_one_factors();
-        parent.resize(n + 1);
-        for (std::uint32_t x = 0; x <= n; ++x) parent[x] = x;
-        forest_row = forest_col = parent;
+        stride = static_cast<std::uint32_t>(n + 1);
+        forest_row.resize(n + 1);
+        for (std::uint32_t x = 0; x <= n; ++x) forest_row[x] = x;
+        forest_col = forest_row;
         plain_log.assign(n, std::vector<std::vector<double>>(n));
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < n; ++c)
@@ -293,93 +297,70 @@ struct Approximation {
         return out;
     }
 
-    // The rows (or columns) of the stamps of a product's factors close a
-    // loop: the stamps' row vectors (or column vectors) are linearly
-    // dependent, and the determinant of A + sum x_i u_i v_i' has no term
-    // holding all those x_i (the update along them has too low a rank).
-    bool closes_loop(const std::vector<std::uint32_t>& ids) const {
-        for (const auto* edges : {&row_edge, &col_edge}) {
-            touched.clear();
-            bool loop = false;
-            for (auto id : ids) {
-                const auto& e = (*edges)[id];
-                if (e == no_edge) continue;
-                std::uint32_t a = find(e[0]), b = find(e[1]);
-                if (a == b) {
-                    loop = true;
-                    break;
-                }
-                parent[a] = b;
-                touched.push_back(a);
-            }
-            for (auto x : touched) parent[x] = x;
-            if (loop) return true;
+    // The stamps of a product's factors as two forests, rows and columns
+    // (forest_row, forest_col): links made are recorded in `made` so they
+    // can be undone. False when they close a loop.
+    bool link(std::uint32_t id, std::vector<std::uint32_t>& made) const {
+        for (std::uint32_t side = 0; side < 2; ++side) {
+            const auto& e = side ? col_edge[id] : row_edge[id];
+            if (e[0] == UINT32_MAX) continue;
+            std::uint32_t* up = (side ? forest_col : forest_row).data();
+            const std::uint32_t a = root(up, e[0]), b = root(up, e[1]);
+            if (a == b) return false;
+            up[a] = b;
+            made.push_back(side * stride + a);
+        }
+        return true;
+    }
+    void unlink(std::vector<std::uint32_t>& made, std::size_t keep) const {
+        while (made.size() > keep) {
+            const std::uint32_t x = made.back();
+            made.pop_back();
+            if (x >= stride) forest_col[x - stride] = x - stride;
+            else forest_row[x] = x;
+        }
+    }
+    bool closes_loop_with(const std::vector<std::uint32_t>& ids) const {
+        for (auto id : ids) {
+            const auto& re = row_edge[id];
+            const auto& ce = col_edge[id];
+            if ((re[0] != UINT32_MAX &&
+                 root(forest_row.data(), re[0]) == root(forest_row.data(), re[1])) ||
+                (ce[0] != UINT32_MAX &&
+                 root(forest_col.data(), ce[0]) == root(forest_col.data(), ce[1])))
+                return true;
         }
         return false;
     }
-    // Whether a term of minor t (level j) can still reach a cut through a
-    // term of the next column that closes no loop with it: the largest
-    // completion the graph allows, taken one step further with the terms
-    // that would leave the product zero skipped.
+
+    // Whether a term of minor t (level j), whose stamps are in the forests,
+    // can still reach a cut through a term of the next column that closes
+    // no loop with it: the largest completion the graph allows, taken one
+    // step further with the terms that would leave the product zero skipped.
     bool next_step_reaches(const std::vector<std::vector<double>>& reach, std::size_t j,
-                           std::size_t t, const std::vector<std::uint32_t>& ids, unsigned nd,
-                           unsigned nk, unsigned nm, double nlog) const {
-        // the product's stamps as two forests, rows and columns
-        touched.clear();
-        for (std::size_t side = 0; side < 2; ++side) {
-            const auto& edges = side ? col_edge : row_edge;
-            std::uint32_t* up = (side ? forest_col : forest_row).data();
-            for (auto id : ids) {
-                const auto& e = edges[id];
-                if (e == no_edge) continue;
-                const std::uint32_t a = root(up, e[0]), b = root(up, e[1]);
-                if (a != b) {
-                    up[a] = b;
-                    touched.push_back(static_cast<std::uint32_t>(side * (g.run.n + 1) + a));
-                }
-            }
-        }
+                           std::size_t t, unsigned nd, unsigned nk, unsigned nm,
+                           double nlog) const {
         const std::size_t col = g.column(j + 1);
-        bool found = false;
         for (auto [child, e] : out[j][t]) {
             const auto& edge = g.levels[j + 1].edges[e];
             const auto& terms = g.run.entries[edge.row][col].terms;
             const auto& infos = info[edge.row][col];
             const auto& logs = plain_log[edge.row][col];
-            for (std::size_t i = 0; i < terms.size() && !found; ++i) {
+            for (std::size_t i = 0; i < terms.size(); ++i) {
                 const TermInfo& ti = infos[i];
                 if ((nm & ti.marks) || nd + ti.s > top) continue;
                 const double r = reach[child][state(nd + ti.s, nk | ti.k, nm | ti.marks)];
                 if (r == none || nlog + logs[i] + r < -slack) continue;
-                bool loop = false;
-                for (auto id : terms[i].ids) {
-                    const auto& re = row_edge[id];
-                    const auto& ce = col_edge[id];
-                    if ((re != no_edge && root(forest_row.data(), re[0]) ==
-                                              root(forest_row.data(), re[1])) ||
-                        (ce != no_edge && root(forest_col.data(), ce[0]) ==
-                                              root(forest_col.data(), ce[1])))
-                        loop = true;
-                }
-                found = !loop;
+                if (!closes_loop_with(terms[i].ids)) return true;
             }
-            if (found) break;
         }
-        for (auto x : touched) {
-            if (x > g.run.n) forest_col[x - g.run.n - 1] = x - static_cast<std::uint32_t>(g.run.n) - 1;
-            else forest_row[x] = x;
-        }
-        return found;
+        return false;
     }
     static std::uint32_t root(const std::uint32_t* up, std::uint32_t x) {
         while (up[x] != x) x = up[x];
         return x;
     }
 
-    std::uint32_t find(std::uint32_t x) const {
-        while (parent[x] != x) x = parent[x];
-        return x;
-    }
 
     // The largest completion of a partial path into group (p, want_k).
     double completion(std::size_t level, std::uint32_t node, unsigned d, unsigned k, unsigned m,
@@ -520,7 +501,7 @@ struct Approximation {
                             reaches[j][node][state(dd, kk, mm)] = r;
                         }
         }
-        std::vector<std::uint32_t> ids;
+        std::vector<std::uint32_t> ids, made;
         std::vector<std::uint32_t> table;  // open addressing over the terms of one minor: index + 1
         for (std::size_t j = 1; j <= n; ++j) {
             const GraphData::Level& L = g.levels[j];
@@ -534,20 +515,37 @@ struct Approximation {
                 for (std::uint32_t e = L.edge_start[t]; e < L.edge_start[t + 1]; ++e) {
                     const auto& edge = L.edges[e];
                     const auto& terms = g.run.entries[edge.row][col].terms;
-                    for (std::size_t i = 0; i < terms.size(); ++i) {
-                        const EntryTerm& et = terms[i];
-                        const TermInfo& ti = info[edge.row][col][i];
-                        double term_log = 0;
-                        for (auto id : et.ids) term_log += factor_log[id];
-                        for (std::size_t x = level.minor_start[edge.from];
-                             x < level.minor_start[edge.from + 1]; ++x) {
+                    const auto& infos = info[edge.row][col];
+                    const auto& logs = plain_log[edge.row][col];
+                    for (std::size_t x = level.minor_start[edge.from];
+                         x < level.minor_start[edge.from + 1]; ++x) {
+                        bool linked = false;  // the forests hold x's stamps
+                        for (std::size_t i = 0; i < terms.size(); ++i) {
+                            const EntryTerm& et = terms[i];
+                            const TermInfo& ti = infos[i];
                             if (level.marks[x] & ti.marks) continue;
                             const unsigned nd = level.d[x] + ti.s;
                             if (nd > top) continue;
                             const unsigned nk = level.k[x] | ti.k, nm = level.marks[x] | ti.marks;
-                            const double nlog = level.log[x] + term_log;
+                            const double nlog = level.log[x] + logs[i];
                             const double r = reach[t][state(nd, nk, nm)];
                             if (r == none || nlog + r < -slack) continue;
+                            if (!linked) {
+                                for (std::size_t q = level.start[x]; q < level.start[x + 1]; ++q)
+                                    link(level.pool[q], made);
+                                linked = true;
+                            }
+                            const std::size_t keep = made.size();
+                            bool dead = false;
+                            for (auto id : et.ids)
+                                if (!link(id, made)) {
+                                    dead = true;
+                                    break;
+                                }
+                            if (!dead && j < n)
+                                dead = !next_step_reaches(reaches[j + 1], j, t, nd, nk, nm, nlog);
+                            unlink(made, keep);
+                            if (dead) continue;
                             ids.assign(
                                 level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x]),
                                 level.pool.begin() +
@@ -560,10 +558,7 @@ struct Approximation {
                             bool twice = false;
                             for (std::size_t q = 1; q < ids.size() && !twice; ++q)
                                 twice = ids[q] == ids[q - 1] && once[ids[q]];
-                            if (twice || closes_loop(ids)) continue;
-                            if (j < n && !next_step_reaches(reaches[j + 1], j, t, ids, nd, nk, nm,
-                                                            nlog))
-                                continue;
+                            if (twice) continue;
                             const __int128 c = level.coef[x] * et.coef * edge.sign;
                             std::uint64_t h = mix64(nm + 1);
                             for (auto id : ids) h += ft.random[id];
@@ -605,6 +600,7 @@ struct Approximation {
                                 next.bytes() + level.bytes() > memory_limit)
                                 throw SearchTooLarge{};
                         }
+                        unlink(made, 0);
                     }
                 }
                 next.minor_start.push_back(next.coef.size());
