@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/factors.h"
+#include "common/help.h"
 
 namespace tarvel {
 
@@ -144,6 +145,11 @@ double ask_value(std::string_view name, Stage stage) {
     for (;;) {
         std::printf(format, shown->c_str());
         const std::string answer = ask_line(stage_name(stage), "ask_value");
+        const size_t first = answer.find_first_not_of(" \t");
+        if (first != std::string::npos && answer[first] == '?') {
+            show_help(answer, help::numeric);
+            continue;
+        }
         const NumberReading reading = read_number_reading(answer);
         const double number = reading.value;
         if (number == 0.0) continue;
