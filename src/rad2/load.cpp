@@ -189,7 +189,7 @@ size_t getdata(Rad2& r) {
             stored.erase(0, 1);
             if (value == "NV") {
                 if (r.numeric) {
-                    double v = ask_value(name, Stage::rad2);
+                    double v = ask_value(name, value_options);
                     data_value(r, name, v);
                     r.values.push_back({stored, v});
                 } else {
