@@ -59,6 +59,7 @@ void note_run(const Rad2& r) {
     n.sources = r.I;
     n.unknowns.clear();
     for (const auto& v : r.V) n.unknowns.push_back(v.empty() ? v : v.substr(1));
+    n.node_names = r.node_names;
     n.values = r.values;
     if (r.result[0]) n.determinant = *r.result[0];
 }
