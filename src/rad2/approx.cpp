@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "rad2/rad2.h"
 #include "rad2/sorting.h"
 
 namespace tarvel::rad2 {
@@ -42,7 +43,7 @@ void prune_group(const AlgebraContext& ctx, std::string& group, double t, ValueT
     for (auto& term : split_terms(ctx, group)) {
         // A term's size is its magnitude: a negative element value must not
         // make a large term look small.
-        double v = std::fabs(term_value(term, table, Stage::rad2));
+        double v = std::fabs(term_value(term, table, value_options));
         entries.push_back({std::move(term), v});
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -100,7 +101,7 @@ struct Group {
 bool approximate_streaming(const AlgebraContext& ctx, std::string& expr, double t,
                            ValueTable& table) {
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
-    ValueLookup lookup(table, Stage::rad2);
+    ValueLookup lookup(table, value_options);
     std::vector<double> values;
     std::vector<std::uint16_t> group_of;  // a term has at most max_term_length factors
     std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)
