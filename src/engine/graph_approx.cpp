@@ -16,6 +16,11 @@
 // would be lowered to the end; such groups are found first by evaluating
 // the graph at random values of the factors modulo a prime (a polynomial
 // that is not zero is almost never zero there) and skipped.
+//
+// Most products of a circuit's matrix cancel: those whose admittance and
+// transconductance stamps close a loop among the rows or among the
+// columns. They are never formed, and a product is dropped as soon as no
+// term of the next column can carry it on without closing one.
 #include <array>
 #include <climits>
 #include <cmath>
