@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/fatal.h"
+#include "common/help.h"
 #include "common/platform.h"
 
 namespace tarvel {
@@ -68,7 +69,7 @@ std::string input_file_prompt(std::string_view prompt, std::string_view ext, boo
         std::fwrite(prompt.data(), 1, prompt.size(), stdout);
         answer = ask_line(stage, tag);
         if (answer.find('?') == std::string::npos) break;
-        show_help();
+        show_help(answer, help::input_file);
     }
     if (remove_spaces) std::erase(answer, ' ');
     return complete_name(answer, ext);
@@ -80,7 +81,7 @@ std::string output_file_prompt(const char* format, const std::string& proposal,
     for (;;) {
         std::printf(format, proposal.c_str());
         const std::string answer = ask_line(stage, tag);
-        if (!answer.empty() && answer[0] == '?') show_help();
+        if (!answer.empty() && answer[0] == '?') show_help(answer, help::output_file);
         if (!answer.empty() && !std::isalnum(static_cast<unsigned char>(answer[0]))) continue;
         std::string name = answer.empty() ? proposal : answer;
         const std::string why = refuse ? refuse(name) : std::string();
@@ -89,7 +90,8 @@ std::string output_file_prompt(const char* format, const std::string& proposal,
     }
 }
 
-bool yes_no(const std::string& question, std::string_view stage, std::string_view tag) {
+bool yes_no(const std::string& question, std::string_view help, std::string_view stage,
+            std::string_view tag) {
     char answer = '\0';  // an empty line keeps the previous attempt's character
     for (;;) {
         std::printf("%s? (y/n) : ", question.c_str());
@@ -97,7 +99,7 @@ bool yes_no(const std::string& question, std::string_view stage, std::string_vie
         size_t first = line.find_first_not_of(" \t");
         if (first != std::string::npos)
             answer = static_cast<char>(std::tolower(static_cast<unsigned char>(line[first])));
-        if (answer == '?') show_help();
+        if (answer == '?') show_help(line, help);
         if (answer == 'y') return true;
         if (answer == 'n') return false;
     }

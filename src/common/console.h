@@ -39,7 +39,7 @@ std::string complete_name(std::string_view answer, std::string_view ext);
 std::string strip_extension(std::string_view name);
 
 // Input-file prompt: prints `prompt` (for example "\n\nINPUT FILE NAME [.cir] : ")
-// until the answer holds no "?" (each one shows the help text), removes every
+// until the answer holds no "?" (each one shows the help on file names), removes every
 // space when `remove_spaces`, and completes the name with `ext`.
 std::string input_file_prompt(std::string_view prompt, std::string_view ext, bool remove_spaces,
                               std::string_view stage, std::string_view tag);
@@ -48,7 +48,7 @@ std::string input_file_prompt(std::string_view prompt, std::string_view ext, boo
 using NameRefusal = std::function<std::string(const std::string& name)>;
 
 // Output-file prompt with a proposal: `format` holds one "%s" for the
-// proposal. An answer starting with "?" shows the help text; answers whose
+// proposal. An answer starting with "?" shows the help on file names; answers whose
 // first character is neither letter nor digit are asked again; an empty
 // answer keeps the proposal, any other is taken verbatim. A name `refuse`
 // gives a reason for is refused with it and the question asked again.
@@ -57,7 +57,9 @@ std::string output_file_prompt(const char* format, const std::string& proposal,
                                const NameRefusal& refuse = {});
 
 // Prints "%s? (y/n) : " with `question` until the first non-blank character
-// of an answer is y or n (either case); "?" shows the help text.
-bool yes_no(const std::string& question, std::string_view stage, std::string_view tag);
+// of an answer is y or n (either case); "?" shows the help section `help`
+// (a heading of common/help.h).
+bool yes_no(const std::string& question, std::string_view help, std::string_view stage,
+            std::string_view tag);
 
 }  // namespace tarvel

@@ -51,15 +51,6 @@ extern "C" void on_interrupt(int) {
     _exit(1);
 }
 
-std::string program_dir() {
-    char buf[4096];
-    ssize_t len = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (len <= 0) return {};
-    std::string path(buf, static_cast<size_t>(len));
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 void clear_screen() {
@@ -67,38 +58,6 @@ void clear_screen() {
         std::fputs("\033[2J\033[H", stdout);
         std::fflush(stdout);
     }
-}
-
-// The help file is paged a screenful at a time, and only when a person is
-// watching; a scripted run gets it whole.
-void show_help() {
-    FILE* help = std::fopen("helpfile", "r");
-    if (!help) {
-        std::string beside = program_dir() + "helpfile";
-        if (!beside.empty()) help = std::fopen(beside.c_str(), "r");
-    }
-    if (!help) {
-        std::fputs("\nNo help available: the file helpfile was not found.\n", stdout);
-        std::fflush(stdout);
-        return;
-    }
-    const bool paging = isatty(fileno(stdout)) && isatty(fileno(console_input()));
-    const int page = 22;
-    int lines = 0;
-    std::string line;
-    int c;
-    while ((c = std::fgetc(help)) != EOF) {
-        std::fputc(c, stdout);
-        if (c != '\n') continue;
-        if (paging && ++lines % page == 0) {
-            std::fputs("-- More --", stdout);
-            std::fflush(stdout);
-            if (!read_console_line(line)) break;
-            if (!line.empty() && (line[0] == 'q' || line[0] == 'Q')) break;
-        }
-    }
-    std::fclose(help);
-    std::fflush(stdout);
 }
 
 std::string temp_name(std::string_view prefix) {

@@ -1,5 +1,5 @@
-// The small platform layer: screen clearing, paging the help file,
-// temporary names, free memory, and the abort machinery every stage shares.
+// The small platform layer: screen clearing, temporary names, free memory,
+// and the abort machinery every stage shares.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,6 @@ namespace tarvel {
 
 // Clears the screen with the ANSI sequence, only when stdout is a terminal.
 void clear_screen();
-
-// Pages the help text: "helpfile" of the current directory, else the one
-// installed beside the program. Pages only when stdout is a terminal.
-void show_help();
 
 // A name in the current directory that no file has at the moment of the call
 // (checked, and retried on collision). `prefix` keeps stages' names apart.

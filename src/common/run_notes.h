@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/handoff.h"
@@ -43,8 +44,9 @@ struct RunNotes {
     std::vector<std::vector<std::string>> matrix;  // Y[row][col], canonical entries
     std::vector<std::string> sources;              // I[row]
     std::vector<std::string> unknowns;             // V1 .. without signs
-    std::vector<NamedValue> values;                // as RAD2 used them
-    std::string determinant;                       // slot 0 when formed
+    std::vector<std::pair<std::string, std::string>> node_names;  // V5 and "out"
+    std::vector<NamedValue> values;                               // as RAD2 used them
+    std::string determinant;                                      // slot 0 when formed
     std::vector<NotedFunction> functions;
 };
 

@@ -2,6 +2,9 @@
 
 #include <stdio.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace tarvel {
 
 namespace {
@@ -42,6 +45,14 @@ bool read_text_word(std::FILE* in, std::string& word) {
     word.append(block, n);
     if (c != EOF) std::ungetc(c, in);
     return !word.empty();
+}
+
+bool parse_integer_word(const std::string& word, long& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(word.c_str(), &end, 10);
+    return errno == 0 && end == word.c_str() + word.size();
 }
 
 }  // namespace tarvel

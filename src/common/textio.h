@@ -13,4 +13,9 @@ bool read_text_line(std::FILE* in, std::string& line);
 // the end of the file.
 bool read_text_word(std::FILE* in, std::string& word);
 
+// A whole word that is a decimal integer with an optional sign: strtol alone
+// would take "12x" as 12 and an empty word as 0, and a count or index read
+// that way would pass a damaged file as a valid one.
+bool parse_integer_word(const std::string& word, long& value);
+
 }  // namespace tarvel

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/factors.h"
+#include "common/help.h"
 
 namespace tarvel {
 
@@ -119,15 +120,15 @@ std::string reading_notice(std::string_view answer, const NumberReading& reading
     return line;
 }
 
-double ask_value(std::string_view name, Stage stage) {
+double ask_value(std::string_view name, const ValueOptions& options) {
     std::string full(name);
     std::string rest = full.empty() ? std::string() : full.substr(1);
     const char* format = "\n\tWhat is the numerical value of %s ? ";
     const std::string* shown = &full;
     bool invert = false;
-    // The filter stage has no gain-bandwidth question: its k names are asked
-    // for by their whole name and kept as typed.
-    if (!full.empty() && full[0] == 'k' && stage != Stage::zuz3) {
+    // Without the gain-bandwidth question a k name is asked for by its whole
+    // name and kept as typed.
+    if (!full.empty() && full[0] == 'k' && options.gbp_question) {
         format = "\n\tWhat is the GBP (in Hz) of XNOA%s ? ";
         shown = &rest;
         invert = true;
@@ -143,7 +144,12 @@ double ask_value(std::string_view name, Stage stage) {
     // are asked again: the evaluation could make nothing of them.
     for (;;) {
         std::printf(format, shown->c_str());
-        const std::string answer = ask_line(stage_name(stage), "ask_value");
+        const std::string answer = ask_line(stage_name(options.stage), "ask_value");
+        const size_t first = answer.find_first_not_of(" \t");
+        if (first != std::string::npos && answer[first] == '?') {
+            show_help(answer, help::numeric);
+            continue;
+        }
         const NumberReading reading = read_number_reading(answer);
         const double number = reading.value;
         if (number == 0.0) continue;
@@ -165,23 +171,23 @@ const NamedValue* find_value(const ValueTable& table, std::string_view name) {
 
 }  // namespace
 
-double term_value(std::string_view term, ValueTable& table, Stage stage) {
+double term_value(std::string_view term, ValueTable& table, const ValueOptions& options) {
     // The factors follow the sign; a term given without a sign is read whole.
     const size_t start = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
     double product = 1.0;
     for_each_factor(term.substr(start), [&](std::string_view factor) {
         if (factor.empty() || factor[0] == '1') return;  // unit factor
-        // Gain-bandwidth symbols are left out of RAD2's and ZUZ3's values;
-        // the error stage needs them.
-        if (factor[0] == 'k' && stage != Stage::dod4) return;
+        // Left out, gain-bandwidth symbols give the value of the ideal op amp.
+        if (factor[0] == 'k' && !options.k_in_terms) return;
         if (const NamedValue* v = find_value(table, factor)) {
             product *= v->value;
             return;
         }
-        double value = ask_value(factor, stage);
+        double value = ask_value(factor, options);
         table.push_back({std::string(factor), value});
-        if (stage == Stage::dod4) {
-            // The error stage meets capacitors both as sC1 and as C1.
+        if (options.capacitor_aliases) {
+            // Terms with their s kept meet a capacitor as sC1, terms with it
+            // removed as C1.
             if (factor[0] == 's') table.push_back({std::string(factor.substr(1)), value});
             else if (factor[0] == 'C') table.push_back({"s" + std::string(factor), value});
         }
@@ -200,7 +206,8 @@ std::uint64_t name_hash(std::string_view s) {
 
 }  // namespace
 
-ValueLookup::ValueLookup(ValueTable& table, Stage stage) : table_(table), stage_(stage) {
+ValueLookup::ValueLookup(ValueTable& table, const ValueOptions& options)
+    : table_(table), options_(options) {
     take_new_entries();
 }
 
@@ -271,7 +278,7 @@ bool ValueLookup::evaluate(std::string_view term, double& value) {
             return true;
         };
         if (factor.empty() || factor[0] == '1') return keep();
-        if (factor[0] == 'k' && stage_ != Stage::dod4) return keep();
+        if (factor[0] == 'k' && !options_.k_in_terms) return keep();
         if (const double* v = find(factor)) {
             product *= *v;
             return keep();
@@ -279,7 +286,7 @@ bool ValueLookup::evaluate(std::string_view term, double& value) {
         if (!Ask) return false;
         // A factor alone is a term of its own: term_value asks for it and
         // adds what the stage keeps to the table.
-        product *= term_value(factor, table_, stage_);
+        product *= term_value(factor, table_, options_);
         take_new_entries();
         return keep();
     });

@@ -1,6 +1,6 @@
 // Numeric values of circuit symbols: the value table, numbers typed with a
 // scale suffix, the value questions, and the value of one term. RAD2, ZUZ3
-// and DOD4 share this one implementation; the stage selects the variant.
+// and DOD4 share this one implementation; ValueOptions says what differs.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,15 @@ namespace tarvel {
 
 // Names as factors stand in terms (sC1, GPI, k1); first match wins.
 using ValueTable = std::vector<NamedValue>;
+
+// How a stage asks for values and takes the values of terms; each stage
+// sets its own once (`value_options` in its header). The defaults are RAD2's.
+struct ValueOptions {
+    Stage stage = Stage::rad2;       // named in messages
+    bool gbp_question = true;        // a k name is asked for as an op amp's GBP, stored as 1/GBP
+    bool k_in_terms = false;         // k factors count in a term's value, else are passed over
+    bool capacitor_aliases = false;  // a capacitor's answer is stored as both sC1 and C1
+};
 
 // How a typed number was read: the value, and what of the text the reading
 // passed over (letters after the suffix, or text after a blank), which the
@@ -38,21 +47,21 @@ double read_number(std::string_view text);
 std::string reading_notice(std::string_view answer, const NumberReading& reading);
 
 // Asks the console for the value of `name` until a non-zero number comes;
-// returns what is stored (1/answer for k GBPs in RAD2 and DOD4 and for G
-// conductances). End of input is fatal for `stage`.
-double ask_value(std::string_view name, Stage stage);
+// returns what is stored (1/answer for a GBP and for a G conductance). End
+// of input is fatal for the options' stage.
+double ask_value(std::string_view name, const ValueOptions& options);
 
 // Product of the values of the term's factors (sign not applied); asks for
 // and appends missing entries.
-double term_value(std::string_view term, ValueTable& table, Stage stage);
+double term_value(std::string_view term, ValueTable& table, const ValueOptions& options);
 
 // term_value for many terms: names are found through a hash of the table
 // instead of a search of it, and a missing one is asked for (and added to
 // the table) exactly as term_value does. The table may only grow meanwhile.
 class ValueLookup {
 public:
-    ValueLookup(ValueTable& table, Stage stage);
-    // term_value(term, table, stage).
+    ValueLookup(ValueTable& table, const ValueOptions& options);
+    // term_value(term, table, options).
     double term(std::string_view term);
     // The same without questions: false when a name has no value yet.
     bool known(std::string_view term, double& value);
@@ -63,7 +72,7 @@ private:
     const double* find(std::string_view name);
     void take_new_entries();
     ValueTable& table_;
-    Stage stage_;
+    ValueOptions options_;
     std::size_t taken_ = 0;           // table entries hashed so far
     std::vector<std::string> names_;  // first entry of each name
     std::vector<double> values_;

@@ -92,7 +92,7 @@ void read_terms(Dod4& d) {
     }
 }
 
-double value_of(Dod4& d, std::string_view x) { return value_of(x, d.value_table, Stage::dod4); }
+double value_of(Dod4& d, std::string_view x) { return value_of(x, d.value_table, value_options); }
 
 Outcome char_equation(Dod4& d) {
     const RequestHead head = read_request_head(d.request.get());

@@ -26,6 +26,12 @@ namespace tarvel::dod4 {
 // request file.
 enum class AbortSlot { handoff = 0 };
 
+// The error report's values: k factors (1/GBP) count in term values, and
+// capacitors are met as sC1 in the error products and as C1 in the
+// coefficients, so an answer is stored under both names.
+inline constexpr ValueOptions value_options{
+    .stage = Stage::dod4, .gbp_question = true, .k_in_terms = true, .capacitor_aliases = true};
+
 // The stage's run state, created at its entry.
 struct Dod4 {
     AlgebraContext ctx = report_algebra(Stage::dod4);

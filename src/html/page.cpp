@@ -224,8 +224,12 @@ std::string matrix_equation(const RunNotes& notes) {
         y += "<mtr>";
         for (size_t j = 0; j < notes.matrix[i].size(); ++j) y += cell(notes.matrix[i][j]);
         y += "</mtr>";
-        v += "<mtr><mtd>" + (i < notes.unknowns.size() ? mathml_symbol(notes.unknowns[i]) : "") +
-             "</mtd></mtr>";
+        std::string unknown = i < notes.unknowns.size() ? mathml_symbol(notes.unknowns[i]) : "";
+        // A node the netlist named shows its name beside its number: V5 (out).
+        for (const auto& [number, name] : notes.node_names)
+            if (i < notes.unknowns.size() && number == notes.unknowns[i])
+                unknown = "<mrow>" + unknown + "<mtext>&#xA0;(" + escape(name) + ")</mtext></mrow>";
+        v += "<mtr><mtd>" + unknown + "</mtd></mtr>";
     }
     src += "</mtable>";
     y += "</mtable>";
@@ -268,7 +272,7 @@ FunctionNumbers function_numbers(const RunNotes& notes, const NotedFunction& f,
     }
 
     std::optional<numeric::LinearRatio> form;
-    if (pencil) form = numeric::linear_ratio(f.label, notes.unknowns);
+    if (pencil) form = numeric::linear_ratio(f.label, notes.unknowns, notes.node_names);
     if (form) {
         // The pencil must give the function the symbolic result gives.
         const cplx probe(0, 2 * 3.141592653589793 * 1234.5);

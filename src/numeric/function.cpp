@@ -24,8 +24,9 @@ struct Form {
 
 class FormParser {
 public:
-    FormParser(std::string_view text, const std::vector<std::string>& unknowns)
-        : text_(text), unknowns_(unknowns) {}
+    FormParser(std::string_view text, const std::vector<std::string>& unknowns,
+               const NodeNames& node_names)
+        : text_(text), unknowns_(unknowns), node_names_(node_names) {}
 
     std::optional<Form> sum() {
         Form total = zero();
@@ -111,11 +112,13 @@ private:
             std::string_view inside = text_.substr(pos_ + 1, close - pos_ - 1);
             pos_ = close + 1;
             const size_t comma = inside.find(',');
-            auto a = index_of("V" + std::string(inside.substr(0, comma)));
+            auto a = node_index(inside.substr(0, comma));
             if (!a) return std::nullopt;
             f.v(*a) += 1;
             if (comma != std::string_view::npos) {
-                auto b = index_of("V" + std::string(inside.substr(comma + 1)));
+                const std::string_view other = inside.substr(comma + 1);
+                if (same_name(other, "gnd") || other == "0") return f;  // to ground
+                auto b = node_index(other);
                 if (!b) return std::nullopt;
                 f.v(*b) -= 1;
             }
@@ -127,32 +130,42 @@ private:
         return f;
     }
 
-    std::optional<Eigen::Index> index_of(const std::string& name) const {
-        for (size_t i = 0; i < unknowns_.size(); ++i) {
-            const std::string& u = unknowns_[i];
-            if (u.size() == name.size() &&
-                std::equal(u.begin(), u.end(), name.begin(), [](char x, char y) {
-                    return std::toupper(static_cast<unsigned char>(x)) ==
-                           std::toupper(static_cast<unsigned char>(y));
-                }))
-                return static_cast<Eigen::Index>(i);
-        }
+    static bool same_name(std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) ==
+                          std::toupper(static_cast<unsigned char>(y));
+               });
+    }
+
+    std::optional<Eigen::Index> index_of(std::string_view name) const {
+        for (size_t i = 0; i < unknowns_.size(); ++i)
+            if (same_name(unknowns_[i], name)) return static_cast<Eigen::Index>(i);
         return std::nullopt;
+    }
+
+    // The node of V(node): a node's name, else its number.
+    std::optional<Eigen::Index> node_index(std::string_view node) const {
+        for (const auto& [unknown, name] : node_names_)
+            if (same_name(name, node)) return index_of(unknown);
+        return index_of("V" + std::string(node));
     }
 
     std::string_view text_;
     const std::vector<std::string>& unknowns_;
+    const NodeNames& node_names_;
     size_t pos_ = 0;
 };
 
 }  // namespace
 
 std::optional<LinearRatio> linear_ratio(std::string_view equation,
-                                        const std::vector<std::string>& unknowns) {
+                                        const std::vector<std::string>& unknowns,
+                                        const NodeNames& node_names) {
     std::string text;
     for (char c : equation)
         if (!std::isspace(static_cast<unsigned char>(c))) text += c;
-    FormParser p(text, unknowns);
+    FormParser p(text, unknowns, node_names);
     auto num = p.sum();
     if (!num || !num->linear() || num->scalar()) return std::nullopt;
     LinearRatio r{num->v, std::nullopt};

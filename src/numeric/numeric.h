@@ -13,6 +13,7 @@
 #include <complex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -67,11 +68,16 @@ struct LinearRatio {
     std::optional<Eigen::VectorXd> den;
 };
 
+// Nodes of a netlist that named them: the unknown (V5) and the name (out).
+using NodeNames = std::vector<std::pair<std::string, std::string>>;
+
 // Recognises an equation that is a ratio of sums of (number times) unknowns,
-// V(a) and V(a,b) included: "V3/V1", "(V2-V3)/V1", "V(2,3)", "2*V4". Other
+// V(a) and V(a,b) included, by number or by a node's name: "V3/V1",
+// "(V2-V3)/V1", "V(2,3)", "2*V4", "V(out)/V(in)", "V(out,gnd)". Other
 // equations give nullopt.
 std::optional<LinearRatio> linear_ratio(std::string_view equation,
-                                        const std::vector<std::string>& unknowns);
+                                        const std::vector<std::string>& unknowns,
+                                        const NodeNames& node_names = {});
 
 // Roots of a polynomial (coefficients by ascending power), in ascending
 // magnitude; zero roots included. For functions that are no linear ratio.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "rad2/rad2.h"
 #include "rad2/sorting.h"
 
 namespace tarvel::rad2 {
@@ -43,7 +44,7 @@ void prune_group(const AlgebraContext& ctx, std::string& group, double t, ValueT
     for (auto& term : split_terms(ctx, group)) {
         // A term's size is its magnitude: a negative element value must not
         // make a large term look small.
-        double v = std::fabs(term_value(term, table, Stage::rad2));
+        double v = std::fabs(term_value(term, table, value_options));
         entries.push_back({std::move(term), v});
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -102,7 +103,7 @@ struct Group {
 bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table,
                 std::vector<char>& keep, std::vector<double>& values) {
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
-    ValueLookup lookup(table, Stage::rad2);
+    ValueLookup lookup(table, value_options);
     values.clear();
     std::vector<std::uint16_t> group_of;  // a term has at most max_term_length factors
     std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)

@@ -1,9 +1,7 @@
 #include "rad2/data_file.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/fatal.h"
 #include "common/number_text.h"
@@ -17,13 +15,6 @@ namespace {
 [[noreturn]] void malformed(const Rad2& r) {
     fail("\n\nMalformed determinant record in file: " + r.input_name +
          " (RAD2 : read_determinants)\n");
-}
-
-bool parse_long(const std::string& word, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(word.c_str(), &end, 10);
-    return !word.empty() && errno == 0 && end == word.c_str() + word.size();
 }
 
 }  // namespace
@@ -97,10 +88,11 @@ void read_determinants(Rad2& r) {
     std::FILE* in = r.input.get();
     while (read_text_word(in, word)) {
         long index = 0, length = 0;
-        if (!parse_long(word, index) || index < -1 || index >= static_cast<long>(r.n)) malformed(r);
+        if (!parse_integer_word(word, index) || index < -1 || index >= static_cast<long>(r.n))
+            malformed(r);
         if (!read_text_word(in, word))
             fail("\n\nUnexpected end of file: " + r.input_name + " (RAD2 : read_determinants)\n");
-        if (!parse_long(word, length) || length < 0) malformed(r);
+        if (!parse_integer_word(word, length) || length < 0) malformed(r);
         if (!read_text_word(in, expr))
             fail("\n\nUnexpected end of file: " + r.input_name + " (RAD2 : read_determinants)\n");
         // The stated length guards against a record cut short or run together.

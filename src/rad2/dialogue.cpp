@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "common/console.h"
+#include "common/help.h"
 #include "common/fatal.h"
 #include "common/handoff.h"
 #include "common/platform.h"
@@ -116,7 +117,7 @@ void detiofil(Rad2& r) {
             std::printf("\nOUTPUT FILENAME [%s.det] : ", r.base_name.c_str());
             const std::string answer = ask_line(rad2_tag, "detiofil");
             if (!answer.empty() && answer[0] == '?') {
-                show_help();
+                show_help(answer, help::output_file);
                 continue;
             }
             r.det_name = answer.empty() ? r.base_name + ".det" : answer;
@@ -138,14 +139,21 @@ void inform(Rad2& r) {
     }
 
     if (!r.ctx.error_analysis)
-        r.sort_by_variable = yes_no(
-            "\nDeterminant string sorted according to orders of some variable", rad2_tag, "inform");
+        r.sort_by_variable =
+            yes_no("\nDeterminant string sorted according to orders of some variable",
+                   help::sorting, rad2_tag, "inform");
     if (r.sort_by_variable) {
-        // Asked once; an answer without a word leaves an empty variable, under
-        // which every term lists at the power 0.
-        std::fputs("\nEnter variable to sort by : ", stdout);
-        std::string answer = ask_line(rad2_tag, "inform");
-        size_t b = answer.find_first_not_of(" \t");
+        // An answer without a word leaves an empty variable, under which
+        // every term lists at the power 0.
+        std::string answer;
+        size_t b;
+        for (;;) {
+            std::fputs("\nEnter variable to sort by : ", stdout);
+            answer = ask_line(rad2_tag, "inform");
+            b = answer.find_first_not_of(" \t");
+            if (b == std::string::npos || answer[b] != '?') break;
+            show_help(answer, help::sorting);
+        }
         r.sort_variable.clear();
         if (b != std::string::npos)
             r.sort_variable = answer.substr(b, answer.find_first_of(" \t", b) - b);
@@ -154,13 +162,16 @@ void inform(Rad2& r) {
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
 
-    r.numeric = yes_no("\nNumerical evaluation of the results", rad2_tag, "inform");
-    if (r.numeric &&
-        yes_no("\nDiscard terms if their magnitude falls below a threshold", rad2_tag, "inform")) {
+    r.numeric = yes_no("\nNumerical evaluation of the results", help::numeric, rad2_tag, "inform");
+    if (r.numeric && yes_no("\nDiscard terms if their magnitude falls below a threshold",
+                            help::threshold, rad2_tag, "inform")) {
         do {
             std::fputs("\nEnter the threshold factor (between 0 and 1) : ", stdout);
             std::string answer = ask_line(rad2_tag, "inform");
-            std::sscanf(answer.c_str(), "%lf", &r.threshold);
+            const size_t first = answer.find_first_not_of(" \t");
+            if (first != std::string::npos && answer[first] == '?')
+                show_help(answer, help::threshold);
+            else std::sscanf(answer.c_str(), "%lf", &r.threshold);
         } while (!(r.threshold > 0.0 && r.threshold < 1.0));
     }
 
@@ -172,8 +183,8 @@ void inform(Rad2& r) {
     }
     if (!r.ctx.error_analysis) open_file(r.det, r.det_name, "w");
     if (!r.ctx.error_analysis) {
-        r.filter_request =
-            yes_no("\nCheck and solve for second order filter functions", rad2_tag, "inform");
+        r.filter_request = yes_no("\nCheck and solve for second order filter functions",
+                                  help::filter, rad2_tag, "inform");
         if (r.filter_request) {
             r.request_name = request_name_prompt(r.input_name, ".fun", {&r.data_name, &r.det_name});
             if (!handoff_write_request(r.handoff_name, 1, r.request_name))

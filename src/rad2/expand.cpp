@@ -71,7 +71,7 @@ GraphAnswer graph_answer(Rad2& r, int k) {
     // Values as the flat numbers take them: unit and gain-bandwidth factors
     // count 1, a missing value is asked for; the lone factor 0 is nothing.
     const FactorValue value = [&r](std::string_view factor) {
-        return factor == "0" ? 0.0 : term_value(factor, r.values, Stage::rad2);
+        return factor == "0" ? 0.0 : term_value(factor, r.values, value_options);
     };
     GraphAnswer answer;
     DeterminantGraph::Kept kept;

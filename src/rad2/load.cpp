@@ -1,9 +1,7 @@
 // Matrix loading: reads the matrix file (or the matrix section of a data
 // file) into the system Y*V = I and copies what it reads into the data file.
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/fatal.h"
 #include "common/number_text.h"
@@ -34,15 +32,6 @@ bool size_from_line(std::string_view line, size_t& n) {
     return true;
 }
 
-// A whole word that is a decimal integer with an optional sign.
-bool parse_int(const std::string& word, long& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(word.c_str(), &end, 10);
-    return errno == 0 && end == word.c_str() + word.size();
-}
-
 // The optional last section of the matrix file: "NODES <count>", then a
 // number and a name per named node. A file without it is left where it was,
 // so that the data file's determinant records follow as before.
@@ -57,14 +46,14 @@ void read_node_names(Rad2& r) {
         return;
     }
     long count = 0;
-    if (!read_text_word(in, word) || !parse_int(word, count) || count < 0)
+    if (!read_text_word(in, word) || !parse_integer_word(word, count) || count < 0)
         fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
     data_copy_line(r, "NODES " + std::to_string(count) + "\n");
     std::string number, name;
     for (long c = 0; c < count; ++c) {
         long n = 0;
         if (!read_text_word(in, number) || !read_text_word(in, name)) ends_early(r);
-        if (!parse_int(number, n) || n <= 0)
+        if (!parse_integer_word(number, n) || n <= 0)
             fail("\n\nInvalid node names in file: " + r.input_name + " (RAD2 : getdata)\n");
         data_copy_line(r, number + " " + name + "\n");
         r.node_names.emplace_back("V" + std::to_string(n), name);
@@ -189,7 +178,7 @@ size_t getdata(Rad2& r) {
         data_value_count(r, 0);
     } else {
         long count = 0;
-        if (!parse_int(word, count) || count < 0)
+        if (!parse_integer_word(word, count) || count < 0)
             fail("\n\nInvalid number of values in file: " + r.input_name + " (RAD2 : getdata)\n");
         data_value_count(r, count);
         std::string name, value;
@@ -200,7 +189,7 @@ size_t getdata(Rad2& r) {
             stored.erase(0, 1);
             if (value == "NV") {
                 if (r.numeric) {
-                    double v = ask_value(name, Stage::rad2);
+                    double v = ask_value(name, value_options);
                     data_value(r, name, v);
                     r.values.push_back({stored, v});
                 } else {

@@ -16,7 +16,7 @@ void print_numeric(FILE* out, std::string_view expr, ValueTable& table) {
         size_t end = expr.find_first_of("+-", pos + 1);
         return end == std::string_view::npos ? expr.size() : end;
     };
-    ValueLookup lookup(table, Stage::rad2);
+    ValueLookup lookup(table, value_options);
     size_t pos = 0;
     while (pos < expr.size()) {
         size_t end = next_term(pos);

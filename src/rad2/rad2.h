@@ -25,6 +25,11 @@ namespace tarvel::rad2 {
 // temporaries until the run completes (OutputFile).
 enum class AbortSlot { handoff = 0, input = 1, side = 2 };
 
+// RAD2's value questions: a k is asked for as an op amp's GBP; its factors
+// are passed over in term values (the results are those of ideal op amps).
+inline constexpr ValueOptions value_options{
+    .stage = Stage::rad2, .gbp_question = true, .k_in_terms = false, .capacitor_aliases = false};
+
 struct Rad2 {
     // ---- options (all cleared at the stage entry)
     bool system_mode = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/help.h"
 #include "common/fatal.h"
 #include "common/handoff.h"
 #include "common/platform.h"
@@ -58,6 +59,7 @@ void note_run(const Rad2& r) {
     n.sources = r.I;
     n.unknowns.clear();
     for (const auto& v : r.V) n.unknowns.push_back(v.empty() ? v : v.substr(1));
+    n.node_names = r.node_names;
     n.values = r.values;
     if (r.result[0]) n.determinant = *r.result[0];
 }
@@ -77,7 +79,8 @@ void run_analysis(Rad2& r) {
     }
     if (r.ctx.error_analysis) {
         form_denominator(r);
-    } else if (yes_no("\nSolve for a variable or expression", rad2_tag, "run_analysis")) {
+    } else if (yes_no("\nSolve for a variable or expression", help::equations, rad2_tag,
+                      "run_analysis")) {
         solve_dialogue(r);
     } else if (r.filter_request) {
         form_denominator(r);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/help.h"
 #include "common/platform.h"
 #include "common/progress.h"
 #include "common/run_notes.h"
@@ -77,7 +78,7 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
         std::printf("\nEquation: ");
         std::string text = ask_line(rad2_tag, "solve_dialogue");
         if (text.find('?') != std::string::npos) {
-            show_help();
+            show_help(text, help::equations);
             continue;
         }
         check.message.clear();
@@ -90,7 +91,8 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
             // A misspelt name is asked for again at once.
             if (check.unknown_name) continue;
         }
-        if (!yes_no("\nSolve for another variable or expression", rad2_tag, "solve_dialogue"))
+        if (!yes_no("\nSolve for another variable or expression", help::equations, rad2_tag,
+                    "solve_dialogue"))
             break;
     }
     return equations;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "rad2/rad2.h"
 
 namespace tarvel::rad2 {
 
@@ -169,7 +170,7 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     }
     const bool numeric = values && !(expr == "+0" || expr == "-0" || expr == "+1" || expr == "-1");
     std::optional<ValueLookup> lookup;
-    if (numeric) lookup.emplace(*values, Stage::rad2);
+    if (numeric) lookup.emplace(*values, value_options);
     std::vector<double> sums;
     std::vector<int> s_powers;
     {

@@ -36,15 +36,15 @@ AlgebraContext report_algebra(Stage stage) {
     return ctx;
 }
 
-double value_of(std::string_view x, ValueTable& table, Stage stage) {
+double value_of(std::string_view x, ValueTable& table, const ValueOptions& options) {
     if (is_zero(x)) return 0.0;
-    const AlgebraContext ctx = report_algebra(stage);
+    const AlgebraContext ctx = report_algebra(options.stage);
     double sum = 0.0;
     std::string term;
     for (size_t pos = 0;;) {
         pos = getterm(ctx, x, pos, term);
         if (term.empty()) break;
-        double v = term_value(term, table, stage);
+        double v = term_value(term, table, options);
         sum += term[0] == '-' ? -v : v;
     }
     return sum;

@@ -31,8 +31,8 @@ inline const std::string& request_path(const OutputFile& staged, const std::stri
 }
 
 // Numeric value of an expression string: the signed sum of its terms' values
-// (0 for a zero string); missing values are asked for and added to the table.
-// The stage selects the term values' variant (DOD4 evaluates k symbols).
-double value_of(std::string_view x, ValueTable& table, Stage stage);
+// (0 for a zero string); missing values are asked for and added to the table
+// as the stage's options say.
+double value_of(std::string_view x, ValueTable& table, const ValueOptions& options);
 
 }  // namespace tarvel

@@ -114,6 +114,20 @@ bool is_integer(std::string_view t) {
 
 bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
+// A node field that names a node: it begins with a letter or "_", or it is
+// made of letters, digits and "_" and is no whole number ("1a", as SPICE
+// allows). Other fields are numbers, or the first pass's to refuse.
+bool node_name_field(std::string_view field) {
+    if (field.empty()) return false;
+    if (starts_name(field[0])) return true;
+    bool letter = false;
+    for (char c : field) {
+        if (starts_name(c)) letter = true;
+        else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return letter;
+}
+
 [[noreturn]] void refuse(const std::string& what, const DeckLine& line) {
     fail("\n\n" + what + " (VUV1 : deck)\n" + line.where + ": " + line.text + "\n");
 }
@@ -406,7 +420,7 @@ std::string DeckReader::node_number(const std::string& name) {
 std::string DeckReader::resolve(const std::string& field, const Scope& scope,
                                 const DeckLine& line) {
     if (scope.top) {
-        if (!starts_name(field[0])) return field;  // numbered, or the reader's to refuse
+        if (!node_name_field(field)) return field;  // numbered, or the reader's to refuse
     } else if (is_integer(field) && field.find_first_not_of("+-0") == std::string::npos) {
         return "0";
     }

@@ -11,7 +11,8 @@
 //   - .SUBCKT definitions are expanded at each instance X... (nested), with
 //     the elements renamed R1 -> R1_X2 (in X2) and R1_X2_X1 (X2 in X1), and
 //     the internal nodes made unique the same way;
-//   - node names (a field beginning with a letter or "_", case-insensitive;
+//   - node names (a field beginning with a letter or "_", or of letters,
+//     digits and "_" that is no whole number such as "1a"; case-insensitive;
 //     gnd is ground) get numbers above the highest numbered node, in the
 //     order they first appear.
 // A line that needs none of this is passed on byte for byte, so a netlist of

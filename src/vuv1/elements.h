@@ -32,8 +32,9 @@ struct Line {
     char model = '\0';  // the model letter when one of the kind's follows its letters
     std::string tail;   // the name after its letters and model letter
     std::vector<Index> nodes;
-    std::string control;  // F and H: the controlling VSC name as written
-    std::string rest;     // the rest of the line, its newline kept
+    std::string glued_node;  // a node field such as "2.5", read as node 2
+    std::string control;     // F and H: the controlling VSC name as written
+    std::string rest;        // the rest of the line, its newline kept
 };
 
 using Symbols = std::vector<std::string>;  // signed: "+G1", "-sC2"

@@ -124,7 +124,7 @@ std::string read_rest_of_line(Vuv1& run) {
 // Node fields are "%d" conversions: white space (line ends too) is skipped,
 // then an optional sign and the digits; what follows the digits stays for the
 // rest of the line.
-std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count) {
+std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count, std::string* glued) {
     const std::string& t = run.text;
     std::vector<Index> nodes;
     for (int i = 0; i < count; ++i) {
@@ -143,6 +143,11 @@ std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count) {
                 if (value > (max_node_number - digit) / 10) too_large = true;
                 else value = value * 10 + digit;
             }
+        }
+        if (glued && glued->empty() && k < t.size() && !is_space(t[k])) {
+            size_t end = k;
+            while (end < t.size() && !is_space(t[end])) ++end;
+            *glued = t.substr(run.pos, end - run.pos);
         }
         run.pos = k;
         if (negative && (value != 0 || too_large))
@@ -237,7 +242,7 @@ Step next_line(Vuv1& run, Line& line) {
         line.tail = line.name.substr(used);
         break;
     }
-    line.nodes = read_nodes(run, line.name, k.node_fields);
+    line.nodes = read_nodes(run, line.name, k.node_fields, &line.glued_node);
     if (k.control_name) line.control = read_control_name(run, line.name);
     line.rest = read_rest_of_line(run);
     return Step::element;
@@ -279,6 +284,17 @@ void getnodes(Vuv1& run) {
         if (k.kind == Kind::current_source) check_current_source_name(line.name);
         check_symbol_names(line.name, k.symbols(line));
         check_symbol_owners(run, owners, warned_twice, line);
+        // "2.5" reads as node 2 and leaves ".5" to the rest of the line, as
+        // it always has; the user should know.
+        if (!line.glued_node.empty()) {
+            const std::string& g = line.glued_node;
+            const size_t digits = g[0] == '+' || g[0] == '-' ? 1 : 0;
+            const long node =
+                std::stol(g.substr(digits, g.find_first_not_of("0123456789", digits)));
+            say(run, "\nWarning: " + line.name + ": the node field " + g + " is read as node " +
+                         std::to_string(node) +
+                         "; nodes are whole numbers or names of letters, digits and _.\n");
+        }
 
         if (k.node_use == NodeUse::ac_only && !has_ac(line.rest)) {
             for (Index n : line.nodes) run.node_used.insert(n);

@@ -152,8 +152,11 @@ Step next_line(Vuv1& run, Line& line);
 void getnodes(Vuv1& run);
 
 // Node fields (count of them) read as "%d" conversions; a missing or
-// non-numeric field, a negative or an oversized one is fatal, naming the element.
-std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count);
+// non-numeric field, a negative or an oversized one is fatal, naming the
+// element. The first field whose digits another character follows ("2.5")
+// goes to `glued`, when given.
+std::vector<Index> read_nodes(Vuv1& run, std::string_view name, int count,
+                              std::string* glued = nullptr);
 // The controlling VSC name of F and H: the next word, as "%s" reads it.
 std::string read_control_name(Vuv1& run, std::string_view name);
 std::string read_rest_of_line(Vuv1& run);

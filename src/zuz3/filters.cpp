@@ -213,7 +213,7 @@ void second_section(Zuz3& z) {
 
 }  // namespace
 
-double value_of(Zuz3& z, std::string_view x) { return value_of(x, z.value_table, z.ctx.stage); }
+double value_of(Zuz3& z, std::string_view x) { return value_of(x, z.value_table, value_options); }
 
 bool band_stop_signs(std::string_view b0, std::string_view b2) {
     bool minus = count_char(b0, '-') + count_char(b2, '-') > 0;

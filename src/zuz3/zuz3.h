@@ -21,6 +21,11 @@ namespace tarvel::zuz3 {
 // The files ZUZ3's abort path removes.
 enum class AbortSlot { handoff = 0 };
 
+// The filter report's value questions: a k symbol is no GBP here and is
+// asked for by its name; k factors are passed over in term values.
+inline constexpr ValueOptions value_options{
+    .stage = Stage::zuz3, .gbp_question = false, .k_in_terms = false, .capacitor_aliases = false};
+
 // The stage's run state, created at its entry.
 struct Zuz3 {
     AlgebraContext ctx = report_algebra(Stage::zuz3);

@@ -226,3 +226,29 @@ TEST(HtmlPage, PageNameBesideTheDeterminantFile) {
         EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << c.det_answer;
     }
 }
+
+// Equations by node name reach the numeric system as those by number do:
+// poles and zeros from G + sC, and the matrix equation names the nodes.
+// One pole at 1/(2 pi R C) = 159.155 kHz.
+TEST(HtmlPage, NamedNodesGoThroughTheNumericSystem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"RC\nV1 in 0 AC 1\nR1 in out 1k\nC1 out gnd 1n\n.END\n", "V(out)/V(in)"},
+        {"RC\nV1 in 0 AC 1\nR1 in out 1k\nC1 out gnd 1n\n.END\n", "V(out,gnd)/V(IN)"},
+        {"RC\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1n\n.END\n", "V2/V1"},
+    };
+    for (const auto& [netlist, equation] : cases) {
+        SCOPED_TRACE(equation);
+        TempDir dir;
+        dir.write("rc.cir", netlist);
+        auto r = tarvel_test::run_tarvel(
+            dir, {"--html"}, std::string("rc\n\nn\ny\nn\nn\ny\n") + equation + "\nn\n", 60);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string page = r.files["rc.html"];
+        EXPECT_NE(page.find("Generalized eigenvalues of the numeric system G + sC."),
+                  std::string::npos);
+        EXPECT_NE(page.find("159.155 kHz"), std::string::npos);
+        if (std::string(netlist).find("out") != std::string::npos) {
+            EXPECT_NE(page.find("(out)</mtext>"), std::string::npos);
+        }
+    }
+}

@@ -13,6 +13,9 @@
 #include "rad2/approx.h"
 #include "support/scripted_console.h"
 #include "rad2/sorting.h"
+#include "dod4/dod4.h"
+#include "rad2/rad2.h"
+#include "zuz3/zuz3.h"
 #include "support/real_results.h"
 
 using namespace tarvel;
@@ -62,7 +65,7 @@ void plain_numeric(FILE* out, std::string_view expr, ValueTable& table) {
         while (pos < expr.size()) {
             const std::string_view term = expr.substr(pos, next(pos) - pos);
             if (static_cast<int>(count_char(term, 's')) != power) break;
-            const double v = term_value(term, table, Stage::rad2);
+            const double v = term_value(term, table, value_options);
             sum += term[0] == '-' ? -v : v;
             pos = next(pos);
         }
@@ -234,9 +237,10 @@ TEST(ReportPaths, ComputedDeterminantsReportAndApproximateAsThePlainPaths) {
 
 TEST(ReportPaths, ValueLookupGivesTermValue) {
     std::mt19937 rng(3);
-    for (Stage stage : {Stage::rad2, Stage::zuz3, Stage::dod4}) {
+    for (const ValueOptions& options :
+         {rad2::value_options, zuz3::value_options, dod4::value_options}) {
         ValueTable a = full_table(), b = full_table();
-        ValueLookup lookup(b, stage);
+        ValueLookup lookup(b, options);
         for (int i = 0; i < 300; ++i) {
             const std::string e = random_result(rng);
             std::vector<std::string_view> terms;
@@ -251,8 +255,8 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
                 for (std::string_view term : terms) {
                     double known = 0;
                     ASSERT_TRUE(lookup.known(term, known));
-                    EXPECT_EQ(lookup.term(term), term_value(term, a, stage)) << term;
-                    EXPECT_EQ(known, term_value(term, a, stage)) << term;
+                    EXPECT_EQ(lookup.term(term), term_value(term, a, options)) << term;
+                    EXPECT_EQ(known, term_value(term, a, options)) << term;
                 }
             }
         }
@@ -262,9 +266,9 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
     const std::vector<std::string> terms = {
         "+G1*G2", "+G1*G2*GM", "+G1*G2*GMX", "+G1*G2*GM", "+G1", "+G1*", "+G1**G2",
         "-1*G1",  "+kA*G1",    "+G1*X9*G2",  "+G1*G2",    "G2*sC1", "+G2*sC1*sC1", "+G2*sC"};
-    for (Stage stage : {Stage::rad2, Stage::dod4}) {
+    for (const ValueOptions& options : {rad2::value_options, dod4::value_options}) {
         ValueTable a = full_table(), b = full_table();
-        ValueLookup lookup(b, stage);
+        ValueLookup lookup(b, options);
         for (const std::string& term : terms) {
             SCOPED_TRACE(term);
             double known = 0;
@@ -272,7 +276,7 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
                                  term.find("GMX") == std::string::npos &&
                                  term.find("sC*") == std::string::npos && term != "+G2*sC";
             EXPECT_EQ(lookup.known(term, known), has_all);
-            if (has_all) EXPECT_EQ(known, term_value(term, a, stage));
+            if (has_all) EXPECT_EQ(known, term_value(term, a, options));
         }
     }
 }

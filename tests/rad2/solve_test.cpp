@@ -250,8 +250,9 @@ TEST(SolveDialogue, MisspeltNamesAreRefusedAndTheEquationAskedAgain) {
          at = run.console.find("\nEquation: ", at + 1))
         ++prompts;
     EXPECT_EQ(prompts, 4u) << run.console;
-    EXPECT_EQ(run.console.find("Solve for another variable or expression"),
-              run.console.rfind("Solve for another variable or expression"));
+    // (The help names the question too, without its "(y/n)".)
+    EXPECT_EQ(run.console.find("Solve for another variable or expression? (y/n)"),
+              run.console.rfind("Solve for another variable or expression? (y/n)"));
     const std::string det = dir.read("ladder.det");
     EXPECT_NE(det.find("Numerator of: g1*V3/V1\n"), std::string::npos) << det;
     EXPECT_EQ(det.find("OUT"), std::string::npos) << det;

@@ -70,11 +70,16 @@ TEST(VarPower, CountsPlacesAndRuns) {
         const char* variable;
         int want;
     } cases[] = {
-        {"+sC1*sC1*GM", "C1", 2}, {"+GM*GPI", "G", 2}, {"+GM*GO", "GM", 1},
-        {"+sC1*GO", "GM", 0},     {"+AAA", "AA", 0},  // a run of two overlapping matches counts
-                                                      // nothing
-        {"+AAAA", "AA", 0},                           // further matches of the run change nothing
-        {"+A*AA", "A", 1},                            // A alone, then a run of two
+        {"+sC1*sC1*GM", "C1", 2},
+        {"+GM*GPI", "G", 2},
+        {"+GM*GO", "GM", 1},
+        {"+sC1*GO", "GM", 0},
+        // A run of two overlapping matches counts nothing; further matches of
+        // the run change nothing.
+        {"+AAA", "AA", 0},
+        {"+AAAA", "AA", 0},
+        // A alone, then a run of two.
+        {"+A*AA", "A", 1},
         {"+GO", "GOLONGER", 0},
         {"+AB*AB", "AB", 2},   {"+ABAB", "AB", 2},  // matches apart, each counts
         {"+A*A*A", "A", 3},    {"+AAA*A", "A", 1},  // a run of three, then one alone

@@ -5,16 +5,23 @@
 #include "common/fatal.h"
 #include "support/scripted_console.h"
 #include "common/values.h"
+#include "dod4/dod4.h"
 #include "rad2/rad2.h"
 #include "rad2/sorting.h"
+#include "zuz3/zuz3.h"
 
 using tarvel::ask_value;
 using tarvel::read_number;
-using tarvel::Stage;
 using tarvel::term_value;
+using tarvel::ValueOptions;
 using tarvel::ValueTable;
 using tarvel_test::MemoryFile;
 using tarvel_test::ScriptedConsole;
+
+// What each stage asks and keeps.
+constexpr const ValueOptions& rad2_values = tarvel::rad2::value_options;
+constexpr const ValueOptions& zuz3_values = tarvel::zuz3::value_options;
+constexpr const ValueOptions& dod4_values = tarvel::dod4::value_options;
 
 TEST(ReadNumber, ScaleSuffixes) {
     struct Case {
@@ -55,26 +62,26 @@ TEST(AskValue, QuestionsAndInversions) {
     struct Case {
         const char* name;
         const char* answers;
-        Stage stage;
+        ValueOptions options;
         const char* question;
         double stored;
     } cases[] = {
-        {"CL", "2.2k\n", Stage::rad2, "\n\tWhat is the numerical value of CL ? ", 2200},
-        {"GPI", "2.2k\n", Stage::rad2, "\n\tWhat is the numerical value of RPI ? ", 1 / 2200.0},
-        {"GM", "0.04\n", Stage::rad2, "\n\tWhat is the numerical value of GM ? ", 0.04},
-        {"k1", "1Meg\n", Stage::rad2, "\n\tWhat is the GBP (in Hz) of XNOA1 ? ", 1e-6},
-        {"k1", "1Meg\n", Stage::dod4, "\n\tWhat is the GBP (in Hz) of XNOA1 ? ", 1e-6},
+        {"CL", "2.2k\n", rad2_values, "\n\tWhat is the numerical value of CL ? ", 2200},
+        {"GPI", "2.2k\n", rad2_values, "\n\tWhat is the numerical value of RPI ? ", 1 / 2200.0},
+        {"GM", "0.04\n", rad2_values, "\n\tWhat is the numerical value of GM ? ", 0.04},
+        {"k1", "1Meg\n", rad2_values, "\n\tWhat is the GBP (in Hz) of XNOA1 ? ", 1e-6},
+        {"k1", "1Meg\n", dod4_values, "\n\tWhat is the GBP (in Hz) of XNOA1 ? ", 1e-6},
         // The filter stage has no gain-bandwidth question.
-        {"k1", "5\n", Stage::zuz3, "\n\tWhat is the numerical value of k1 ? ", 5},
-        {"sC1", "1n\n", Stage::rad2, "\n\tWhat is the numerical value of C1 ? ", 1e-9},
-        {"G2", "10 k\n", Stage::rad2,
+        {"k1", "5\n", zuz3_values, "\n\tWhat is the numerical value of k1 ? ", 5},
+        {"sC1", "1n\n", rad2_values, "\n\tWhat is the numerical value of C1 ? ", 1e-9},
+        {"G2", "10 k\n", rad2_values,
          "\n\tWhat is the numerical value of R2 ? \t10 k read as 10: a suffix follows the number "
          "without a blank\n",
          0.1},
     };
     for (const auto& c : cases) {
         ScriptedConsole console(c.answers);
-        double v = ask_value(c.name, c.stage);
+        double v = ask_value(c.name, c.options);
         EXPECT_EQ(console.printed(), c.question) << c.name;
         EXPECT_NEAR(v, c.stored, c.stored * 1e-12) << c.name;
     }
@@ -100,7 +107,7 @@ TEST(AskValue, AnswerReadOnlyInPartSaysHowItWasRead) {
     const std::string q = "\n\tWhat is the GBP (in Hz) of XNOA1 ? ";
     for (auto [answer, notice] : cases) {
         ScriptedConsole console(std::string(answer) + "\n");
-        const double stored = ask_value("k1", Stage::dod4);
+        const double stored = ask_value("k1", dod4_values);
         EXPECT_EQ(console.printed(), q + (*notice ? "\t" + std::string(notice) + "\n" : ""))
             << answer;
         EXPECT_EQ(stored, 1 / read_number(answer)) << answer;
@@ -109,7 +116,7 @@ TEST(AskValue, AnswerReadOnlyInPartSaysHowItWasRead) {
 
 TEST(AskValue, ZeroOrNoNumberIsAskedAgain) {
     ScriptedConsole console("0\nabc\n\n3x\n");
-    EXPECT_EQ(ask_value("R1", Stage::rad2), 3.0);
+    EXPECT_EQ(ask_value("R1", rad2_values), 3.0);
     std::string q = "\n\tWhat is the numerical value of R1 ? ";
     EXPECT_EQ(console.printed(), q + q + q + q + "\t3x read as 3\n");
 }
@@ -117,7 +124,7 @@ TEST(AskValue, ZeroOrNoNumberIsAskedAgain) {
 TEST(AskValue, ValuesThatAreNoFiniteNumberAreAskedAgain) {
     // 1e-320 ohms would be a conductance past the largest double.
     ScriptedConsole console("inf\nnan\n1e999\n-inf\n1e-320\n2k\n");
-    EXPECT_EQ(ask_value("G1", Stage::rad2), 1.0 / 2000.0);
+    EXPECT_EQ(ask_value("G1", rad2_values), 1.0 / 2000.0);
     std::string q = "\n\tWhat is the numerical value of R1 ? ";
     EXPECT_EQ(console.printed(), q + q + q + q + q + q);
 }
@@ -125,7 +132,7 @@ TEST(AskValue, ValuesThatAreNoFiniteNumberAreAskedAgain) {
 TEST(AskValue, EndOfInputIsFatalForTheStage) {
     ScriptedConsole console("0\n");
     try {
-        ask_value("R1", Stage::zuz3);
+        ask_value("R1", zuz3_values);
         FAIL() << "no fatal error";
     } catch (const tarvel::Fatal& f) {
         EXPECT_EQ(f.message, "\n\nEnd of input. (ZUZ3 : ask_value)\n");
@@ -135,18 +142,19 @@ TEST(AskValue, EndOfInputIsFatalForTheStage) {
 TEST(TermValue, ProductOfFactorsWithoutSign) {
     ValueTable table{{"sC1", 1e-9}, {"GM", 0.04}};
     ScriptedConsole console("");
-    EXPECT_NEAR(term_value("-sC1*GM", table, Stage::rad2), 4e-11, 1e-24);
-    EXPECT_EQ(term_value("+1", table, Stage::rad2), 1.0);
-    // Gain-bandwidth symbols are left out of RAD2's values.
-    EXPECT_NEAR(term_value("+k1*GM", table, Stage::rad2), 0.04, 1e-15);
+    EXPECT_NEAR(term_value("-sC1*GM", table, rad2_values), 4e-11, 1e-24);
+    EXPECT_EQ(term_value("+1", table, rad2_values), 1.0);
+    // Gain-bandwidth symbols are left out of RAD2's and ZUZ3's values.
+    EXPECT_NEAR(term_value("+k1*GM", table, rad2_values), 0.04, 1e-15);
+    EXPECT_NEAR(term_value("+k1*GM", table, zuz3_values), 0.04, 1e-15);
     EXPECT_EQ(table.size(), 2u);
 }
 
 TEST(TermValue, MissingFactorIsAskedOnceAndAppended) {
     ValueTable table{{"GM", 0.04}};
     ScriptedConsole console("1k\n");
-    EXPECT_NEAR(term_value("+GM*GO", table, Stage::rad2), 0.04e-3, 1e-18);
-    EXPECT_NEAR(term_value("-GO*GO", table, Stage::rad2), 1e-6, 1e-18);  // not asked again
+    EXPECT_NEAR(term_value("+GM*GO", table, rad2_values), 0.04e-3, 1e-18);
+    EXPECT_NEAR(term_value("-GO*GO", table, rad2_values), 1e-6, 1e-18);  // not asked again
     EXPECT_EQ(console.printed(), "\n\tWhat is the numerical value of RO ? ");
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[1].name, "GO");
@@ -157,7 +165,7 @@ TEST(TermValue, ErrorStageKeepsKAndRecordsBothCapacitorNames) {
     ValueTable table;
     {
         ScriptedConsole console("1Meg\n2n\n");
-        EXPECT_NEAR(term_value("+k1*sC2", table, Stage::dod4), 1e-6 * 2e-9, 1e-27);
+        EXPECT_NEAR(term_value("+k1*sC2", table, dod4_values), 1e-6 * 2e-9, 1e-27);
     }
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[0].name, "k1");
@@ -165,7 +173,7 @@ TEST(TermValue, ErrorStageKeepsKAndRecordsBothCapacitorNames) {
     EXPECT_EQ(table[2].name, "C2");
     EXPECT_EQ(table[2].value, table[1].value);
     ScriptedConsole again("");  // C2 and sC2 are both known now
-    EXPECT_NEAR(term_value("+C2", table, Stage::dod4), 2e-9, 1e-24);
+    EXPECT_NEAR(term_value("+C2", table, dod4_values), 2e-9, 1e-24);
 }
 
 TEST(PrintNumeric, CoefficientsByPowerOfS) {

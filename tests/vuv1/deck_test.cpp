@@ -95,6 +95,12 @@ const Rewrite rewrites[] = {
      "T\nV1 in 0 AC 1\nR1 in 3 1k\nR2 out in 2k\nC1 out GND 1n\nR3 3 gnd 1k\n.end\n",
      "T\nV1 4 0 AC 1\nR1 4 3 1k\nR2 5 4 2k\nC1 5 0 1n\nR3 3 0 1k\n.end\n",
      {{4, "in"}, {5, "out"}}},
+    // A field of name characters that begins with a digit is a name too,
+    // as in SPICE; a whole number stays a number.
+    {"names_beginning_with_a_digit",
+     "T\nV1 1 0 AC 1\nR1 1 2a 1k\nR2 2A 0 1k\nR3 2a 3_b 1k\nR4 3_b 02 1k\n.end\n",
+     "T\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\nR3 3 4 1k\nR4 4 02 1k\n.end\n",
+     {{3, "2a"}, {4, "3_b"}}},
     {"names_fold_case",
      "T\nR1 Out 0 1k\nR2 OUT iN 1k\nR3 in 0 1k\n.end\n",
      "T\nR1 1 0 1k\nR2 1 2 1k\nR3 2 0 1k\n.end\n",

@@ -150,6 +150,28 @@ TEST(Vuv1Netlist, Warnings) {
     EXPECT_EQ(full.log, "\nWarning! Ignoring:\n\nX1 1 2 sub\n");
 }
 
+TEST(Vuv1Netlist, NodeFieldWithMoreAfterItsDigits) {
+    // "2.5" has always read as node 2 (a "%d" conversion), ".5" going to the
+    // rest of the line: the matrix stays what it was, and the user is told,
+    // once per element. (Fields such as "2a" are names by now.)
+    const std::pair<const char*, const char*> cases[] = {
+        {"R1 1 2.5 1k\nR2 2 0 1k\n",
+         "\nWarning: R1: the node field 2.5 is read as node 2; nodes are whole numbers or names "
+         "of letters, digits and _.\n"},
+        {"R1 1 2 1k\nR2 2 0-x 1k\n",
+         "\nWarning: R2: the node field 0-x is read as node 0; nodes are whole numbers or names "
+         "of letters, digits and _.\n"},
+    };
+    for (const auto& [lines, warning] : cases) {
+        Vuv1 before;
+        const std::string text = std::string("T\nV1 1 0 AC 1\n") + lines + ".END\n";
+        Vuv1 run;
+        const std::string matrix = matrix_of(text, &run);
+        EXPECT_EQ(run.log, warning) << lines;
+        EXPECT_NE(matrix.find("MATRIX SIZE = 2 x 2"), std::string::npos) << matrix;
+    }
+}
+
 TEST(Vuv1Netlist, FatalMessages) {
     const std::pair<const char*, const char*> cases[] = {
         {"R1 1\nR2 2 0\n", "\n\nOne or more terminals are missing for: R1 (VUV1 : getnodes)\n"},

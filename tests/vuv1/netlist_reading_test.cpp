@@ -1,5 +1,6 @@
-// Second reading of the stage: behaviours checked against the netlist rules
-// (node fields read as "%d" conversions, the ac keyword, message order).
+// How the netlist's element lines are read: node fields as "%d" conversions,
+// the ac keyword, which check on a name speaks first, and netlists whose node
+// numbers lie far apart or whose shorts and followers form long chains.
 #include <gtest/gtest.h>
 
 #include "vuv1/mtx_solve.h"
@@ -10,7 +11,7 @@ using namespace tarvel::vuv1;
 // A node field is a "%d" conversion: it skips any white space, line ends
 // included, takes an optional sign and the digits, and leaves whatever
 // follows the digits for the rest of the line.
-TEST(Vuv1Review, NodeFieldsAreIntegerConversions) {
+TEST(Vuv1NetlistReading, NodeFieldsAreIntegerConversions) {
     // The digits end the field; the rest of the line begins right after them.
     {
         Vuv1 run;
@@ -59,7 +60,7 @@ TEST(Vuv1Review, NodeFieldsAreIntegerConversions) {
 }
 
 // The ac keyword: an "a" at the start or after a space or tab.
-TEST(Vuv1Review, AcKeywordSeparators) {
+TEST(Vuv1NetlistReading, AcKeywordSeparators) {
     EXPECT_TRUE(has_ac("\tac"));
     EXPECT_TRUE(has_ac(" ac\t1"));
     EXPECT_FALSE(has_ac("\fac"));
@@ -70,14 +71,14 @@ TEST(Vuv1Review, AcKeywordSeparators) {
 
 // A current-source name is checked for its /R or *SC form before anything
 // else is said about it.
-TEST(Vuv1Review, UnknownCurrentSourceBeforeSignCheck) {
+TEST(Vuv1NetlistReading, UnknownCurrentSourceBeforeSignCheck) {
     EXPECT_EQ(fatal_of("T\nI1*X+Y 1 0\n.END\n"), "\n\nUnknown Element: I1*X+Y (vuv1 : getnodes)\n");
 }
 
 // Node numbers far apart: only the numbers in use cost storage. A source at
 // node 1 drives two equal resistors in series to ground through node N, so
 // V(N) is half the source.
-TEST(Vuv1Review, WideNodeNumbersStaySparse) {
+TEST(Vuv1NetlistReading, WideNodeNumbersStaySparse) {
     for (const char* n : {"10000", "1000000000000"}) {
         SCOPED_TRACE(n);
         const std::string node(n);
@@ -104,7 +105,7 @@ TEST(Vuv1Review, WideNodeNumbersStaySparse) {
 // Long chains of shorts and followers: every node is tied to node 1, which
 // the source holds at 1 V, so one unknown is left. Each merge walks the
 // shorter of the two lines, so this stays quick.
-TEST(Vuv1Review, LongChainsReduceQuickly) {
+TEST(Vuv1NetlistReading, LongChainsReduceQuickly) {
     const int n = 6000;
     std::string shorts = "SHORTS\nV1 1 0 AC 1\n", followers = "FOLLOWERS\nV1 1 0 AC 1\n";
     for (int k = n; k > 1; --k)

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/help.h"
 
 using namespace tarvel;
 
@@ -82,7 +83,7 @@ TEST(Console, EndOfInputAfterHelpAnswersIsStillFatal) {
     ScriptedInput in("?\n?\n");
     testing::internal::CaptureStdout();
     EXPECT_THROW(input_file_prompt("P: ", ".cir", true, "VUV1", "files"), Fatal);
-    EXPECT_THROW(yes_no("Q", "RAD2", "inform"), Fatal);
+    EXPECT_THROW(yes_no("Q", tarvel::help::numeric, "RAD2", "inform"), Fatal);
     testing::internal::GetCapturedStdout();
 }
 
@@ -100,7 +101,8 @@ TEST(Console, YesNoAnswers) {
     for (const auto& c : cases) {
         ScriptedInput in(c.script);
         testing::internal::CaptureStdout();
-        bool got = yes_no("\nNumerical evaluation of the results", "RAD2", "inform");
+        bool got = yes_no("\nNumerical evaluation of the results", tarvel::help::numeric, "RAD2",
+                          "inform");
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(got, c.want) << c.script;
         int n = 0;
