@@ -16,6 +16,12 @@
 // would be lowered to the end; such groups are found first by evaluating
 // the graph at random values of the factors modulo a prime (a polynomial
 // that is not zero is almost never zero there) and skipped.
+//
+// Most products of a circuit's matrix cancel: those whose admittance and
+// transconductance stamps close a loop among the rows or among the
+// columns. They are never formed, and a product is dropped as soon as no
+// term of the next column can carry it on without closing one.
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -71,6 +77,17 @@ struct Approximation {
     // determinant is of first degree in it and no product holding it twice
     // survives
     std::vector<std::uint8_t> once;
+    // Of such factors, the rows and the columns of their stamp as an edge
+    // (rows or columns a, b for a vector e_a - e_b, a and n for e_a);
+    // no_edge when the vector is of another form or marks take part.
+    static constexpr std::array<std::uint32_t, 2> no_edge{UINT32_MAX, UINT32_MAX};
+    std::vector<std::array<std::uint32_t, 2>> row_edge, col_edge;
+    // Union-find over the n + 1 rows and columns: the stamps' row and
+    // column vectors of a product are linearly independent when their
+    // edges form forests.
+    mutable std::vector<std::uint32_t> forest_row, forest_col;
+    std::uint32_t stride = 0;  // n + 1
+    std::vector<std::vector<std::vector<double>>> plain_log;  // [row][col][term], no coefficient
 
     Approximation(const GraphData& graph, const FactorValue& value, std::size_t limit)
         : g(graph), ft(graph.run.factors), memory_limit(limit) {
@@ -114,7 +131,21 @@ struct Approximation {
                     out[j][up.edges[e].from].push_back({t, e});
         }
         vanishes = cancelling_groups();
+        row_edge.assign(ft.names.size(), no_edge);
+        col_edge.assign(ft.names.size(), no_edge);
         once = rank_one_factors();
+        stride = static_cast<std::uint32_t>(n + 1);
+        forest_row.resize(n + 1);
+        for (std::uint32_t x = 0; x <= n; ++x) forest_row[x] = x;
+        forest_col = forest_row;
+        plain_log.assign(n, std::vector<std::vector<double>>(n));
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c)
+                for (const auto& et : g.run.entries[r][c].terms) {
+                    double l = 0;
+                    for (auto id : et.ids) l += factor_log[id];
+                    plain_log[r][c].push_back(l);
+                }
         // the largest completion from each minor to the whole determinant
         const std::size_t states = state(top + 1, 0, 0);
         best.resize(n + 1);
@@ -214,7 +245,7 @@ struct Approximation {
     // whole number, no marks) whose whole numbers form a matrix of rank one:
     // an admittance between two nodes, a controlled source's gain. The
     // determinant of A + x * u * v' is of first degree in x.
-    std::vector<std::uint8_t> rank_one_factors() const {
+    std::vector<std::uint8_t> rank_one_factors() {
         const std::size_t n = g.run.n, f = ft.names.size();
         std::vector<std::uint8_t> lone(f, 1);
         struct Place {
@@ -249,9 +280,92 @@ struct Approximation {
                         at(a.r, b.c) * at(b.r, a.c) != at(a.r, a.c) * at(b.r, b.c))
                         rank_one = false;
             out[id] = rank_one;
+            if (!rank_one || g.any_marks) continue;
+            // the stamp's row and column vectors as edges of a graph whose
+            // extra node n stands for the reference node
+            auto edge = [&](bool rows) {
+                std::vector<std::pair<std::size_t, long long>> nz;
+                for (const Place& p : places[id])
+                    if ((rows ? p.c : p.r) == (rows ? first.c : first.r))
+                        nz.push_back({rows ? p.r : p.c, p.coef});
+                if (nz.size() == 1)
+                    return std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(nz[0].first),
+                                                        static_cast<std::uint32_t>(n)};
+                if (nz.size() == 2 && nz[0].second == -nz[1].second)
+                    return std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(nz[0].first),
+                                                        static_cast<std::uint32_t>(nz[1].first)};
+                return no_edge;
+            };
+            row_edge[id] = edge(true);
+            col_edge[id] = edge(false);
         }
         return out;
     }
+
+    // The stamps of a product's factors as two forests, rows and columns
+    // (forest_row, forest_col): links made are recorded in `made` so they
+    // can be undone. False when they close a loop.
+    bool link(std::uint32_t id, std::vector<std::uint32_t>& made) const {
+        for (std::uint32_t side = 0; side < 2; ++side) {
+            const auto& e = side ? col_edge[id] : row_edge[id];
+            if (e[0] == UINT32_MAX) continue;
+            std::uint32_t* up = (side ? forest_col : forest_row).data();
+            const std::uint32_t a = root(up, e[0]), b = root(up, e[1]);
+            if (a == b) return false;
+            up[a] = b;
+            made.push_back(side * stride + a);
+        }
+        return true;
+    }
+    void unlink(std::vector<std::uint32_t>& made, std::size_t keep) const {
+        while (made.size() > keep) {
+            const std::uint32_t x = made.back();
+            made.pop_back();
+            if (x >= stride) forest_col[x - stride] = x - stride;
+            else forest_row[x] = x;
+        }
+    }
+    bool closes_loop_with(const std::vector<std::uint32_t>& ids) const {
+        for (auto id : ids) {
+            const auto& re = row_edge[id];
+            const auto& ce = col_edge[id];
+            if ((re[0] != UINT32_MAX &&
+                 root(forest_row.data(), re[0]) == root(forest_row.data(), re[1])) ||
+                (ce[0] != UINT32_MAX &&
+                 root(forest_col.data(), ce[0]) == root(forest_col.data(), ce[1])))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a term of minor t (level j), whose stamps are in the forests,
+    // can still reach a cut through a term of the next column that closes
+    // no loop with it: the largest completion the graph allows, taken one
+    // step further with the terms that would leave the product zero skipped.
+    bool next_step_reaches(const std::vector<std::vector<double>>& reach, std::size_t j,
+                           std::size_t t, unsigned nd, unsigned nk, unsigned nm,
+                           double nlog) const {
+        const std::size_t col = g.column(j + 1);
+        for (auto [child, e] : out[j][t]) {
+            const auto& edge = g.levels[j + 1].edges[e];
+            const auto& terms = g.run.entries[edge.row][col].terms;
+            const auto& infos = info[edge.row][col];
+            const auto& logs = plain_log[edge.row][col];
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                const TermInfo& ti = infos[i];
+                if ((nm & ti.marks) || nd + ti.s > top) continue;
+                const double r = reach[child][state(nd + ti.s, nk | ti.k, nm | ti.marks)];
+                if (r == none || nlog + logs[i] + r < -slack) continue;
+                if (!closes_loop_with(terms[i].ids)) return true;
+            }
+        }
+        return false;
+    }
+    static std::uint32_t root(const std::uint32_t* up, std::uint32_t x) {
+        while (up[x] != x) x = up[x];
+        return x;
+    }
+
 
     // The largest completion of a partial path into group (p, want_k).
     double completion(std::size_t level, std::uint32_t node, unsigned d, unsigned k, unsigned m,
@@ -332,11 +446,24 @@ struct Approximation {
         std::vector<__int128> coef;
         std::vector<std::uint8_t> marks, d, k;
         std::vector<double> log;  // log2 of the term's magnitude, without its coefficient
+        std::vector<std::uint64_t> hash;  // of the ids and marks, for collecting
         std::vector<std::size_t> minor_start{
             0};  // minor t: terms [minor_start[t], minor_start[t + 1])
         std::size_t bytes() const {
             return pool.size() * sizeof(std::uint32_t) +
-                   coef.size() * (sizeof(__int128) + 3 + sizeof(double) + 2 * sizeof(std::size_t));
+                   coef.size() * (sizeof(__int128) + 3 + sizeof(double) + 3 * sizeof(std::size_t));
+        }
+        // empty, keeping the space for the next level
+        void clear() {
+            pool.clear();
+            start.assign(1, 0);
+            coef.clear();
+            marks.clear();
+            d.clear();
+            k.clear();
+            log.clear();
+            hash.clear();
+            minor_start.assign(1, 0);
         }
     };
 
@@ -356,16 +483,15 @@ struct Approximation {
         level.d.push_back(0);
         level.k.push_back(0);
         level.log.push_back(0);
+        level.hash.push_back(0);
         level.minor_start.push_back(1);
-        std::vector<std::uint32_t> ids;
-        std::vector<std::uint32_t> table;  // open addressing over the terms of one minor: index + 1
+        Minors next;
+        // reaches[j][node][state]: how far above its cut a term of that
+        // minor in that state may end, at best
+        std::vector<std::vector<std::vector<double>>> reaches(n + 1);
         for (std::size_t j = 1; j <= n; ++j) {
-            const GraphData::Level& L = g.levels[j];
-            const std::size_t col = g.column(j);
-            // reach[node][state]: how far above its cut a term in this state may end, at best
-            std::vector<std::vector<double>> reach(L.rows.size(),
-                                                   std::vector<double>(states, none));
-            for (std::size_t node = 0; node < reach.size(); ++node)
+            reaches[j].assign(g.levels[j].rows.size(), std::vector<double>(states, none));
+            for (std::size_t node = 0; node < reaches[j].size(); ++node)
                 for (unsigned dd = 0; dd <= top; ++dd)
                     for (unsigned kk = 0; kk < 2; ++kk)
                         for (unsigned mm = 0; mm < 4; ++mm) {
@@ -377,9 +503,16 @@ struct Approximation {
                                             r, completion(j, static_cast<std::uint32_t>(node), dd,
                                                           kk, mm, p, want) -
                                                    cut[2 * p + want]);
-                            reach[node][state(dd, kk, mm)] = r;
+                            reaches[j][node][state(dd, kk, mm)] = r;
                         }
-            Minors next;
+        }
+        std::vector<std::uint32_t> ids, made;
+        std::vector<std::uint32_t> table;  // open addressing over the terms of one minor: index + 1
+        for (std::size_t j = 1; j <= n; ++j) {
+            const GraphData::Level& L = g.levels[j];
+            const std::size_t col = g.column(j);
+            const std::vector<std::vector<double>>& reach = reaches[j];
+            next.clear();
             for (std::size_t t = 0; t < L.rows.size(); ++t) {
                 const std::size_t first = next.coef.size();
                 table.assign(64, 0);
@@ -387,20 +520,37 @@ struct Approximation {
                 for (std::uint32_t e = L.edge_start[t]; e < L.edge_start[t + 1]; ++e) {
                     const auto& edge = L.edges[e];
                     const auto& terms = g.run.entries[edge.row][col].terms;
-                    for (std::size_t i = 0; i < terms.size(); ++i) {
-                        const EntryTerm& et = terms[i];
-                        const TermInfo& ti = info[edge.row][col][i];
-                        double term_log = 0;
-                        for (auto id : et.ids) term_log += factor_log[id];
-                        for (std::size_t x = level.minor_start[edge.from];
-                             x < level.minor_start[edge.from + 1]; ++x) {
+                    const auto& infos = info[edge.row][col];
+                    const auto& logs = plain_log[edge.row][col];
+                    for (std::size_t x = level.minor_start[edge.from];
+                         x < level.minor_start[edge.from + 1]; ++x) {
+                        bool linked = false;  // the forests hold x's stamps
+                        for (std::size_t i = 0; i < terms.size(); ++i) {
+                            const EntryTerm& et = terms[i];
+                            const TermInfo& ti = infos[i];
                             if (level.marks[x] & ti.marks) continue;
                             const unsigned nd = level.d[x] + ti.s;
                             if (nd > top) continue;
                             const unsigned nk = level.k[x] | ti.k, nm = level.marks[x] | ti.marks;
-                            const double nlog = level.log[x] + term_log;
+                            const double nlog = level.log[x] + logs[i];
                             const double r = reach[t][state(nd, nk, nm)];
                             if (r == none || nlog + r < -slack) continue;
+                            if (!linked) {
+                                for (std::size_t q = level.start[x]; q < level.start[x + 1]; ++q)
+                                    link(level.pool[q], made);
+                                linked = true;
+                            }
+                            const std::size_t keep = made.size();
+                            bool dead = false;
+                            for (auto id : et.ids)
+                                if (!link(id, made)) {
+                                    dead = true;
+                                    break;
+                                }
+                            if (!dead && j < n)
+                                dead = !next_step_reaches(reaches[j + 1], j, t, nd, nk, nm, nlog);
+                            unlink(made, keep);
+                            if (dead) continue;
                             ids.assign(
                                 level.pool.begin() + static_cast<std::ptrdiff_t>(level.start[x]),
                                 level.pool.begin() +
@@ -421,7 +571,7 @@ struct Approximation {
                             bool merged = false;
                             while (table[slot] != 0) {
                                 const std::size_t y = table[slot] - 1;
-                                if (next.marks[y] == nm &&
+                                if (next.hash[y] == h && next.marks[y] == nm &&
                                     next.start[y + 1] - next.start[y] == ids.size() &&
                                     std::equal(ids.begin(), ids.end(),
                                                next.pool.begin() +
@@ -440,15 +590,13 @@ struct Approximation {
                             next.d.push_back(static_cast<std::uint8_t>(nd));
                             next.k.push_back(static_cast<std::uint8_t>(nk));
                             next.log.push_back(nlog);
+                            next.hash.push_back(h);
                             table[slot] = static_cast<std::uint32_t>(next.coef.size());
                             if (++used * 2 > table.size()) {
                                 // rebuild the table twice as large
                                 table.assign(table.size() * 2, 0);
                                 for (std::size_t y = first; y < next.coef.size(); ++y) {
-                                    std::uint64_t hy = mix64(next.marks[y] + 1);
-                                    for (std::size_t q = next.start[y]; q < next.start[y + 1]; ++q)
-                                        hy += ft.random[next.pool[q]];
-                                    std::size_t sy = mix64(hy) & (table.size() - 1);
+                                    std::size_t sy = mix64(next.hash[y]) & (table.size() - 1);
                                     while (table[sy] != 0) sy = (sy + 1) & (table.size() - 1);
                                     table[sy] = static_cast<std::uint32_t>(y + 1);
                                 }
@@ -457,11 +605,12 @@ struct Approximation {
                                 next.bytes() + level.bytes() > memory_limit)
                                 throw SearchTooLarge{};
                         }
+                        unlink(made, 0);
                     }
                 }
                 next.minor_start.push_back(next.coef.size());
             }
-            level = std::move(next);
+            std::swap(level, next);
         }
         return level;
     }

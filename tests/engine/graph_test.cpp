@@ -252,6 +252,84 @@ TEST(DeterminantGraph, ApproximationSkipsPowersWhoseProductsAllCancel) {
     }
 }
 
+// Matrices stamped as a circuit's are: admittances between two nodes (or a
+// node and the reference), transconductances from one pair to another,
+// often in parallel and in loops, so most products cancel and only those
+// whose stamps form no loop survive. Some names stand for two stamps, and
+// some rounds have a column replaced by a source's, which is no stamp.
+TEST(DeterminantGraph, StampedApproximationsEqualTheFlatOnes) {
+    std::mt19937 rng(31);
+    tarvel::ValueTable table;
+    for (const char* prefix : {"G", "sC", "GM"})
+        for (int i = 1; i <= 12; ++i)
+            table.push_back({prefix + std::to_string(i),
+                             std::pow(10.0, -static_cast<double>(rng() % 9)) * (1 + rng() % 9)});
+    tarvel_test::ScriptedConsole console("");
+    auto value = [&](std::string_view f) { return value_of(table, f); };
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t n = 3 + round % 5;
+        std::map<std::pair<std::size_t, std::size_t>, std::string> sums;
+        // node n is the reference: its row and column are left out
+        auto put = [&](std::size_t r, std::size_t c, const std::string& term) {
+            if (r < n && c < n) sums[{r, c}] += term;
+        };
+        auto admittance = [&](std::size_t a, std::size_t b, const std::string& y) {
+            put(a, a, "+" + y);
+            put(b, b, "+" + y);
+            put(a, b, "-" + y);
+            put(b, a, "-" + y);
+        };
+        int names[3] = {1, 1, 1};
+        auto name = [&](int kind) {
+            static const char* const prefix[] = {"G", "sC", "GM"};
+            // now and then a name already used, so two stamps share it
+            const int i = names[kind] > 1 && rng() % 6 == 0 ? 1 + static_cast<int>(rng() % 3)
+                                                            : names[kind]++;
+            return prefix[kind] + std::to_string(std::min(i, 12));
+        };
+        auto node = [&] { return static_cast<std::size_t>(rng() % (n + 1)); };
+        for (std::size_t a = 0; a < n; ++a) {
+            // every node reaches the reference, so the matrix is regular
+            admittance(a, a + 1 + rng() % (n - a), name(0));
+            if (rng() % 2) admittance(a, node(), name(1));
+        }
+        for (unsigned e = 0; e < n; ++e) {
+            const std::size_t a = node(), b = node();
+            if (a == b) continue;
+            admittance(a, b, name(rng() % 2));
+            if (rng() % 3 == 0) admittance(a, b, name(rng() % 2));  // in parallel
+        }
+        for (unsigned e = 0; e < n / 2 + 1; ++e) {
+            const std::size_t ip = node(), im = node(), op = node(), om = node();
+            if (ip == im || op == om) continue;
+            const std::string gm = name(2);
+            put(op, ip, "+" + gm);
+            put(op, im, "-" + gm);
+            put(om, ip, "-" + gm);
+            put(om, im, "+" + gm);
+        }
+        SymMatrix y(n, std::vector<std::string>(n, "+0"));
+        for (auto& [at, e] : sums) {
+            tarvel::reduce(plain_ctx, e);
+            y[at.first][at.second] = e;
+        }
+        if (round % 3 == 2) {
+            const std::size_t col = rng() % n;
+            for (std::size_t r = 0; r < n; ++r) y[r][col] = r == col ? "+1" : "+0";
+        }
+        const std::string flat = tarvel::fast_determinant(y, false);
+        const tarvel::DeterminantGraph g(y, false);
+        ASSERT_TRUE(g.usable());
+        for (double t : {0.5, 0.1, 0.01, 1e-3}) {
+            tarvel::ValueTable values = table;
+            EXPECT_EQ(g.approximate(t, value),
+                      tarvel::rad2::approximate(plain_ctx, flat, t, values))
+                << "round " << round << " t " << t << "\n"
+                << flat;
+        }
+    }
+}
+
 TEST(DeterminantGraph, CircuitApproximationsEqualTheFlatOnes) {
     const std::vector<std::pair<std::string, std::string>> circuits = {
         {"rc ladder",
