@@ -129,6 +129,14 @@ void abort_drop_temporary(int slot) {
 void abort_install(bool ignore_further) {
     g_ignore_further = ignore_further ? 1 : 0;
     std::signal(SIGINT, on_interrupt);
+    // kill's default signal and a closed terminal end the run as Ctrl-C
+    // does, leaving no half-written file; unless the run was started to
+    // ignore them (nohup).
+    for (int sig : {SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
+            std::signal(sig, on_interrupt);
+    }
 }
 
 void abort_with_message(std::string_view message) {

@@ -51,7 +51,8 @@ requires std::is_enum_v<Slot>
 void abort_register(Slot slot, std::string_view name) {
     abort_register(static_cast<int>(slot), name);
 }
-// Installs the abort path as the SIGINT handler: it removes the registered
+// Installs the abort path as the SIGINT handler (and SIGTERM's and SIGHUP's
+// where they are not ignored): it removes the registered
 // files and ends the process with status 1, the only place the program ends
 // itself. With `ignore_further`, the handler first sets SIGINT to be ignored
 // (RAD2, ZUZ3, DOD4).

@@ -86,7 +86,7 @@ struct Approximation {
     // column vectors of a product are linearly independent when their
     // edges form forests.
     mutable std::vector<std::uint32_t> forest_row, forest_col;
-    std::uint32_t stride = 0;  // n + 1
+    std::uint32_t stride = 0;                                 // n + 1
     std::vector<std::vector<std::vector<double>>> plain_log;  // [row][col][term], no coefficient
 
     Approximation(const GraphData& graph, const FactorValue& value, std::size_t limit)
@@ -366,7 +366,6 @@ struct Approximation {
         return x;
     }
 
-
     // The largest completion of a partial path into group (p, want_k).
     double completion(std::size_t level, std::uint32_t node, unsigned d, unsigned k, unsigned m,
                       unsigned p, unsigned want_k) const {
@@ -445,7 +444,7 @@ struct Approximation {
         std::vector<std::size_t> start{0};  // term i: pool[start[i] .. start[i + 1])
         std::vector<__int128> coef;
         std::vector<std::uint8_t> marks, d, k;
-        std::vector<double> log;  // log2 of the term's magnitude, without its coefficient
+        std::vector<double> log;          // log2 of the term's magnitude, without its coefficient
         std::vector<std::uint64_t> hash;  // of the ids and marks, for collecting
         std::vector<std::size_t> minor_start{
             0};  // minor t: terms [minor_start[t], minor_start[t + 1])

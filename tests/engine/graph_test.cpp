@@ -283,8 +283,8 @@ TEST(DeterminantGraph, StampedApproximationsEqualTheFlatOnes) {
         auto name = [&](int kind) {
             static const char* const prefix[] = {"G", "sC", "GM"};
             // now and then a name already used, so two stamps share it
-            const int i = names[kind] > 1 && rng() % 6 == 0 ? 1 + static_cast<int>(rng() % 3)
-                                                            : names[kind]++;
+            const int i =
+                names[kind] > 1 && rng() % 6 == 0 ? 1 + static_cast<int>(rng() % 3) : names[kind]++;
             return prefix[kind] + std::to_string(std::min(i, 12));
         };
         auto node = [&] { return static_cast<std::size_t>(rng() % (n + 1)); };

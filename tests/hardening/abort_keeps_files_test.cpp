@@ -4,6 +4,7 @@
 // temporary name and renamed into place only when complete.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,9 +85,11 @@ TEST(AbortKeepsFiles, AFatalErrorInARerunLeavesTheEarlierFiles) {
 // The data file an aborted re-run leaves is the earlier run's, whole: Data
 // File Mode reads it and completes.
 TEST(AbortKeepsFiles, DataFileModeWorksAfterAnAbortedRerun) {
-    enum class Stop { end_of_input, interrupt };
-    for (const Stop stop : {Stop::end_of_input, Stop::interrupt}) {
-        SCOPED_TRACE(stop == Stop::interrupt ? "interrupt" : "end of input");
+    // The end of input, Ctrl-C, kill's default signal and a closed terminal.
+    const std::pair<int, const char*> stops[] = {
+        {0, "end of input"}, {SIGINT, "interrupt"}, {SIGTERM, "terminate"}, {SIGHUP, "hang-up"}};
+    for (const auto& [stop, label] : stops) {
+        SCOPED_TRACE(label);
         TempDir dir;
         // R1 without a value: the re-run stops at its question, after the
         // data file was begun.
@@ -98,9 +101,9 @@ TEST(AbortKeepsFiles, DataFileModeWorksAfterAnAbortedRerun) {
 
         const std::string marker = "What is the numerical value of R1 ? ";
         RunResult second =
-            stop == Stop::interrupt
-                ? tarvel_test::run_tarvel_interrupt(dir, {}, "rc\n\nn\ny\nn\nn\n", marker)
-                : tarvel_test::run_tarvel_close_input(dir, {}, "rc\n\nn\ny\nn\nn\n", marker);
+            stop != 0 ? tarvel_test::run_tarvel_interrupt(dir, {}, "rc\n\nn\ny\nn\nn\n", marker,
+                                                          20.0, stop)
+                      : tarvel_test::run_tarvel_close_input(dir, {}, "rc\n\nn\ny\nn\nn\n", marker);
         EXPECT_EQ(second.status, 1) << second.output;
         EXPECT_EQ(second.files, earlier) << second.output;
 

@@ -65,7 +65,7 @@ enum class AtMarker { interrupt, close_input };
 
 RunResult run(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
               const std::string* marker, double timeout_seconds,
-              AtMarker action = AtMarker::interrupt) {
+              AtMarker action = AtMarker::interrupt, int signal_sent = SIGINT) {
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -123,7 +123,7 @@ RunResult run(const TempDir& dir, const std::vector<std::string>& args, const st
         }
         if (marker && !sent && r.output.find(*marker) != std::string::npos) {
             if (action == AtMarker::interrupt) {
-                kill(pid, SIGINT);
+                kill(pid, signal_sent);
             } else {
                 close(keep_open);
                 keep_open = -1;
@@ -159,8 +159,8 @@ RunResult run_tarvel(const TempDir& dir, const std::vector<std::string>& args,
 
 RunResult run_tarvel_interrupt(const TempDir& dir, const std::vector<std::string>& args,
                                const std::string& input, const std::string& marker,
-                               double timeout_seconds) {
-    return run(dir, args, input, &marker, timeout_seconds);
+                               double timeout_seconds, int signal_sent) {
+    return run(dir, args, input, &marker, timeout_seconds, AtMarker::interrupt, signal_sent);
 }
 
 RunResult run_tarvel_close_input(const TempDir& dir, const std::vector<std::string>& args,

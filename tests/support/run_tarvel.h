@@ -2,6 +2,7 @@
 // scripted standard input and reports what it printed and left behind.
 #pragma once
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ struct TempDir {
 RunResult run_tarvel(const TempDir& dir, const std::vector<std::string>& args,
                      const std::string& input, double timeout_seconds = 20.0);
 
-// As run_tarvel, but sends SIGINT once the output contains `marker`.
+// As run_tarvel, but sends SIGINT (or `signal_sent`) once the output
+// contains `marker`.
 RunResult run_tarvel_interrupt(const TempDir& dir, const std::vector<std::string>& args,
                                const std::string& input, const std::string& marker,
-                               double timeout_seconds = 20.0);
+                               double timeout_seconds = 20.0, int signal_sent = SIGINT);
 
 // As run_tarvel_interrupt, but closes standard input once the output
 // contains `marker` (the prompt then meets the end of input).

@@ -1,3 +1,5 @@
+// Numbers typed with a scale suffix, the value questions and the value of a
+// term, in each stage's variant.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "common/values.h"
 #include "dod4/dod4.h"
 #include "rad2/rad2.h"
-#include "rad2/sorting.h"
 #include "zuz3/zuz3.h"
 
 using tarvel::ask_value;
@@ -15,7 +16,6 @@ using tarvel::read_number;
 using tarvel::term_value;
 using tarvel::ValueOptions;
 using tarvel::ValueTable;
-using tarvel_test::MemoryFile;
 using tarvel_test::ScriptedConsole;
 
 // What each stage asks and keeps.
@@ -174,34 +174,4 @@ TEST(TermValue, ErrorStageKeepsKAndRecordsBothCapacitorNames) {
     EXPECT_EQ(table[2].value, table[1].value);
     ScriptedConsole again("");  // C2 and sC2 are both known now
     EXPECT_NEAR(term_value("+C2", table, dod4_values), 2e-9, 1e-24);
-}
-
-TEST(PrintNumeric, CoefficientsByPowerOfS) {
-    ValueTable table{{"sC1", 1e-9}, {"G2", 0.001}};
-    MemoryFile out;
-    tarvel::rad2::print_numeric(out.get(), "+sC1*G2+1", table);
-    EXPECT_EQ(out.text(),
-              "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n"
-              "+  1e-12 * s**1 +      1 * s**0 \n\n"
-              "************************************************\n\n");
-}
-
-TEST(PrintNumeric, SumsTermsOfOnePowerAndSignsTheCoefficient) {
-    ValueTable table{{"sC1", 1e-9}, {"sC2", 2e-9}, {"GM", 0.04}, {"G1", 0.5}};
-    MemoryFile out;
-    // s**2: 2e-18; s**1: -4e-11 + 0.5e-9 = 4.6e-10; s**0: -0.04 - 0.5
-    tarvel::rad2::print_numeric(out.get(), "+sC1*sC2-sC1*GM+sC1*G1-GM-G1", table);
-    EXPECT_EQ(out.text(),
-              "NUMERICAL VALUE OF ABOVE SYMBOLIC RESULT\n\n"
-              "+  2e-18 * s**2 + 4.6e-10 * s**1 -   0.54 * s**0 \n\n"
-              "************************************************\n\n");
-}
-
-TEST(PrintNumeric, TrivialExpressionsPrintNothing) {
-    ValueTable table;
-    for (const char* e : {"", "+0", "-0", "+1", "-1"}) {
-        MemoryFile out;
-        tarvel::rad2::print_numeric(out.get(), e, table);
-        EXPECT_EQ(out.text(), "") << e;
-    }
 }
