@@ -33,6 +33,7 @@ struct Circuit {
     const char* equation;
     const char* probe;
     double last_phase_below = NAN;  // the unwrapped phase at the top of the range
+    const char* pz = nullptr;       // ".pz" nodes "in 0 out 0" where ngspice's search converges
 };
 
 std::string ladder(bool spice) {
@@ -53,14 +54,24 @@ const std::string ladder_lines = ladder(false);
 // voltage-controlled source of gain 1e9, small enough to keep its matrix well
 // conditioned (1e12 costs it six digits) and large enough to leave 1e-8.
 const Circuit circuits[] = {
-    {"rc_ladder_ten_sections", ladder_lines.c_str(), nullptr, "", {}, "V11/V1", "v(11)", -800},
+    {"rc_ladder_ten_sections",
+     ladder_lines.c_str(),
+     nullptr,
+     "",
+     {},
+     "V11/V1",
+     "v(11)",
+     -800,
+     "1 0 11 0"},
     {"sallen_key_q_two",
      "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC1 2 4 40n\nC2 3 0 2.5n\nXOA1 3 4 4\n",
      "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC1 2 4 40n\nC2 3 0 2.5n\nE1 4 0 3 4 1e9\n",
      "",
      {},
      "V3/V1",
-     "v(3)"},
+     "v(3)",
+     NAN,
+     "1 0 3 0"},
     // Summer (node 3, high pass), two integrators (5 band pass, 7 low pass).
     {"state_variable_band_pass",
      "V1 1 0 AC 1\nR1 1 2 10k\nRF 3 2 10k\nRL 7 2 10k\nRQ1 5 4 10k\nRQ2 4 0 2k\nXOA1 4 2 3\n"
@@ -88,7 +99,9 @@ const Circuit circuits[] = {
      "2.5k\n10p\n2p\n40m\n50k\n",
      {{"GPI1", 4e-4}, {"sCPI1", 10e-12}, {"sCMU1", 2e-12}, {"GM1", 40e-3}, {"GO1", 2e-5}},
      "V3/V1",
-     "v(3)"},
+     "v(3)",
+     NAN,
+     "1 0 3 0"},
     // Common source with source degeneration and the bulk apart from the source.
     {"common_source_mh",
      "V1 1 0 AC 1\nRG 1 2 1k\nMH1 3 2 4 0\nRS 4 0 500\nRD 3 0 10k\n",
@@ -105,7 +118,9 @@ const Circuit circuits[] = {
       {"GMB1", 0.3e-3},
       {"sCBS1", 0.4e-12}},
      "V3/V1",
-     "v(3)"},
+     "v(3)",
+     NAN,
+     "1 0 3 0"},
     // Zeros on the imaginary axis: the notch of a twin T.
     {"twin_t_notch",
      "V1 1 0 AC 1\nR1 1 2 10k\nR2 2 3 10k\nC3 2 0 20n\nC1 1 4 10n\nC2 4 3 10n\nR3 4 0 5k\nRL 3 0 "
@@ -114,7 +129,9 @@ const Circuit circuits[] = {
      "",
      {},
      "V3/V1",
-     "v(3)"},
+     "v(3)",
+     NAN,
+     "1 0 3 0"},
 };
 
 void PrintTo(const Circuit& c, std::ostream* os) { *os << c.name; }
@@ -172,6 +189,21 @@ std::vector<long double> coefficients(const std::vector<tarvel_test::Term>& term
         c[power] += v;
     }
     return c;
+}
+
+// A factor common to numerator and denominator is no pole or zero of the
+// function (the twin T's s + 1e4).
+void drop_common_roots(std::vector<lcplx>& zeros, std::vector<lcplx>& poles) {
+    for (size_t i = 0; i < zeros.size();) {
+        size_t j = 0;
+        while (j < poles.size() && std::abs(poles[j] - zeros[i]) > 1e-7L * std::abs(zeros[i])) ++j;
+        if (j == poles.size()) {
+            ++i;
+            continue;
+        }
+        poles.erase(poles.begin() + static_cast<long>(j));
+        zeros.erase(zeros.begin() + static_cast<long>(i));
+    }
 }
 
 // Each expected root has its own computed root within `rel` of its size.
@@ -263,22 +295,30 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
     ASSERT_NO_THROW(nc = coefficients(num, values));
     ASSERT_NO_THROW(dc = coefficients(den, values));
     auto zeros = tarvel_test::aberth_roots(nc), poles = tarvel_test::aberth_roots(dc);
-    // A factor common to numerator and denominator is no pole or zero of
-    // the function (the twin T's s + 1e4).
-    for (size_t i = 0; i < zeros.size();) {
-        size_t j = 0;
-        while (j < poles.size() && std::abs(poles[j] - zeros[i]) > 1e-7L * std::abs(zeros[i])) ++j;
-        if (j == poles.size()) {
-            ++i;
-            continue;
-        }
-        poles.erase(poles.begin() + static_cast<long>(j));
-        zeros.erase(zeros.begin() + static_cast<long>(i));
-    }
+    drop_common_roots(zeros, poles);
     expect_same_roots(page_roots(page, "zeros"), zeros, "zeros", c.name);
     expect_same_roots(page_roots(page, "poles"), poles, "poles", c.name);
     if (!std::isnan(c.last_phase_below))
         EXPECT_LT(plotted.back().deg, c.last_phase_below) << c.name;
+
+    // And against ngspice's own pole-zero search (its roots in 15 digits
+    // with numdgt). Not for the state-variable filters: there the op amps'
+    // gain of 1e9 moves the zeros at the origin to about 1e-5 rad/s.
+    if (!c.pz) return;
+    dir.write("pz.cir", title + (c.spice ? c.spice : c.elements) + ".control\nset numdgt=15\npz " +
+                            c.pz + " vol pz\nprint all\n.endc\n.end\n");
+    ASSERT_TRUE(tarvel_test::run_ngspice(dir, why, "pz.cir")) << why;
+    const std::string log = dir.read("ng.log");
+    std::vector<lcplx> ng_poles, ng_zeros;
+    static const std::regex root("(pole|zero)\\(\\d+\\) = ([-+0-9.eE]+),([-+0-9.eE]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), root); it != std::sregex_iterator();
+         ++it)
+        ((*it)[1] == "pole" ? ng_poles : ng_zeros)
+            .emplace_back(std::stold((*it)[2]), std::stold((*it)[3]));
+    ASSERT_FALSE(ng_poles.empty()) << log;
+    drop_common_roots(ng_zeros, ng_poles);
+    expect_same_roots(page_roots(page, "poles"), ng_poles, "poles (ngspice .pz)", c.name);
+    expect_same_roots(page_roots(page, "zeros"), ng_zeros, "zeros (ngspice .pz)", c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, HtmlNgspice, testing::ValuesIn(circuits),
