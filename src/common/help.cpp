@@ -131,4 +131,11 @@ void show_help(std::string_view answer, std::string_view heading) {
     std::fflush(stdout);
 }
 
+bool offer_help(std::string_view answer, std::string_view heading) {
+    const size_t first = answer.find_first_not_of(" \t");
+    if (first == std::string_view::npos || answer[first] != '?') return false;
+    show_help(answer, heading);
+    return true;
+}
+
 }  // namespace tarvel

@@ -30,4 +30,9 @@ std::string help_section(std::string_view text, std::string_view heading);
 // current directory, else the one installed beside the program.
 void show_help(std::string_view answer, std::string_view heading);
 
+// For prompts whose answers are values or names: when the first non-blank
+// character of `answer` is "?", shows the help it asks for and returns true
+// (the caller asks again); false for any other answer.
+bool offer_help(std::string_view answer, std::string_view heading);
+
 }  // namespace tarvel

@@ -145,11 +145,7 @@ double ask_value(std::string_view name, const ValueOptions& options) {
     for (;;) {
         std::printf(format, shown->c_str());
         const std::string answer = ask_line(stage_name(options.stage), "ask_value");
-        const size_t first = answer.find_first_not_of(" \t");
-        if (first != std::string::npos && answer[first] == '?') {
-            show_help(answer, help::numeric);
-            continue;
-        }
+        if (offer_help(answer, help::numeric)) continue;
         const NumberReading reading = read_number_reading(answer);
         const double number = reading.value;
         if (number == 0.0) continue;

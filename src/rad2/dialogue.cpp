@@ -146,14 +146,11 @@ void inform(Rad2& r) {
         // An answer without a word leaves an empty variable, under which
         // every term lists at the power 0.
         std::string answer;
-        size_t b;
-        for (;;) {
+        do {
             std::fputs("\nEnter variable to sort by : ", stdout);
             answer = ask_line(rad2_tag, "inform");
-            b = answer.find_first_not_of(" \t");
-            if (b == std::string::npos || answer[b] != '?') break;
-            show_help(answer, help::sorting);
-        }
+        } while (offer_help(answer, help::sorting));
+        const size_t b = answer.find_first_not_of(" \t");
         r.sort_variable.clear();
         if (b != std::string::npos)
             r.sort_variable = answer.substr(b, answer.find_first_of(" \t", b) - b);
@@ -168,10 +165,8 @@ void inform(Rad2& r) {
         do {
             std::fputs("\nEnter the threshold factor (between 0 and 1) : ", stdout);
             std::string answer = ask_line(rad2_tag, "inform");
-            const size_t first = answer.find_first_not_of(" \t");
-            if (first != std::string::npos && answer[first] == '?')
-                show_help(answer, help::threshold);
-            else std::sscanf(answer.c_str(), "%lf", &r.threshold);
+            if (!offer_help(answer, help::threshold))
+                std::sscanf(answer.c_str(), "%lf", &r.threshold);
         } while (!(r.threshold > 0.0 && r.threshold < 1.0));
     }
 
