@@ -19,6 +19,12 @@ With --engine-bench the engine's own time for the circuit determinant
 (engine_bench --only NAME --no-ref) is shown beside it, with the ratio
 processor time / (engine + write floor).
 
+The fixed cost of a run (starting the program, reading a netlist, the
+dialogue, creating and renaming the files) is measured once per option set
+on a one-section RC ladder, whose engine and write floor take microseconds;
+"net ratio" = (processor time - fixed cost) / (engine + write floor) is the
+part of the run that grows with the result.
+
   bench/end_to_end.py [--tarvel build/tarvel] [--engine-bench PATH]
                       [--only SUBSTRING] [--options plain,numeric,...]
                       [--largest-ladder 17] [--markdown] [--repeat N] [--dir DIR]
@@ -184,11 +190,16 @@ def run_case(tarvel, name, netlist, option, unknown, where):
 
 
 def engine_time(engine_bench, name):
-    """Processor seconds of the engine alone on a circuit engine_bench generates."""
+    """Processor seconds of the engine alone on a circuit engine_bench generates,
+    or on a netlist file (a name ending in .cir)."""
     if not engine_bench:
         return None
-    out = subprocess.run([engine_bench, "--only", name, "--no-ref", "--no-count"],
-                         capture_output=True, text=True).stdout
+    if name.endswith(".cir"):
+        args = ["--no-ref", "--netlist", name]
+        name = os.path.splitext(os.path.basename(name))[0]
+    else:
+        args = ["--only", name, "--no-ref", "--no-count"]
+    out = subprocess.run([engine_bench] + args, capture_output=True, text=True).stdout
     for line in out.splitlines():
         words = line.split()
         # name n terms characters "not run" seconds MB write ratio same
@@ -210,7 +221,7 @@ def circuits(largest_ladder):
         if any(base.startswith(p) for p in SHARED_SKIP):
             continue
         with open(path) as f:
-            yield base, None, f.read()
+            yield base, path, f.read()
 
 
 def main():
@@ -231,12 +242,21 @@ def main():
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
     print("# %s  load average %s  tarvel %s" % (time.strftime("%Y-%m-%d %H:%M"), load, tarvel))
+    fixed = {}
+    tiny = rc_ladder(1)
+    for option in options:
+        runs = [run_case(tarvel, "fixed", tiny, option, last_unknown(tarvel, "fixed", tiny, args.dir), args.dir)
+                for _ in range(max(3, args.repeat))]
+        fixed[option] = min(r["cpu"] for r in runs)
+    print("# fixed cost of a run (processor s, one-section ladder): " +
+          ", ".join("%s %.4f" % (o, fixed[o]) for o in options))
     if args.markdown:
-        print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) |")
-        print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+        print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) | net ratio |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     else:
-        print("%-22s %-9s %8s %8s %8s %10s %8s %8s %7s" % (
-            "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio"))
+        print("%-22s %-9s %8s %8s %8s %10s %8s %8s %7s %7s" % (
+            "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio",
+            "net"))
     for name, bench_name, netlist in circuits(args.largest_ladder):
         if args.only and args.only not in name:
             continue
@@ -252,15 +272,16 @@ def main():
             floor = max(r["floor_wall"], r["floor_cpu"])
             eng = "%.3g" % engine if engine is not None else "-"
             ratio = "%.1f" % (r["cpu"] / (engine + floor)) if engine else "-"
+            net = "%.1f" % (max(0.0, r["cpu"] - fixed[option]) / (engine + floor)) if engine else "-"
             status = "" if r["ok"] else "  FAILED: " + r["tail"].strip().splitlines()[-1]
             if args.markdown:
-                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.3g | %s | %s |%s" % (
+                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.3g | %s | %s | %s |%s" % (
                     name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
-                    status))
+                    net, status))
             else:
-                print("%-22s %-9s %8.3g %8.3g %8.0f %10.1f %8.3g %8s %7s%s" % (
+                print("%-22s %-9s %8.3g %8.3g %8.0f %10.1f %8.3g %8s %7s %7s%s" % (
                     name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
-                    status))
+                    net, status))
             sys.stdout.flush()
     with open("/proc/loadavg") as f:
         print("# load average at the end %s" % " ".join(f.read().split()[:3]))

@@ -5,7 +5,10 @@
 // that runs past its time limit can be stopped).
 //
 //   engine_bench [--ref-limit SECONDS] [--memory-limit GB] [--only NAME] [--skip NAME] [--no-ref]
-//   [--no-count]
+//   [--no-count] [--netlist FILE.cir ...]
+//
+// With --netlist only the files named are measured (each under its base
+// name), not the generated circuits.
 //
 // Prints one line per circuit: n, terms and characters of the denominator,
 // seconds and peak resident memory of the reference and of the engine, the
@@ -377,6 +380,7 @@ void count_case(const Settings& set, const std::string& name, const std::string&
 
 int main(int argc, char** argv) {
     Settings set;
+    std::vector<std::string> files;  // netlists to measure instead of the generated ones
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--ref-limit" && i + 1 < argc) set.ref_limit = std::atof(argv[++i]);
@@ -386,9 +390,29 @@ int main(int argc, char** argv) {
         else if (a == "--skip" && i + 1 < argc) set.skip = argv[++i];
         else if (a == "--no-ref") set.reference = false;
         else if (a == "--no-count") set.count = false;
+        else if (a == "--netlist") {
+            while (i + 1 < argc && argv[i + 1][0] != '-') files.push_back(argv[++i]);
+        }
     }
     std::printf("%-24s %3s %10s %12s %9s %8s %9s %8s %8s %9s %4s\n", "circuit", "n", "terms",
                 "characters", "ref s", "ref MB", "fast s", "fast MB", "write s", "speedup", "same");
+    if (!files.empty()) {
+        for (const std::string& path : files) {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) {
+                std::fprintf(stderr, "engine_bench: cannot read %s\n", path.c_str());
+                return 1;
+            }
+            std::string netlist;
+            char buf[65536];
+            for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) netlist.append(buf, got);
+            std::fclose(f);
+            std::string name = path.substr(path.find_last_of('/') + 1);
+            name = name.substr(0, name.find_last_of('.'));
+            run_case(set, name, netlist);
+        }
+        return 0;
+    }
     for (int s = 6; s <= 17; ++s) run_case(set, "rc-ladder-" + std::to_string(s), rc_ladder(s));
     for (int s = 1; s <= 8; ++s)
         run_case(set, "sallen-key-xnoa-" + std::to_string(s), sallen_key(s, false));
