@@ -164,10 +164,19 @@ bool least_counts(std::string_view expr, std::vector<Candidate>& names,
     return true;
 }
 
+// The last '+' of expr, or npos. string_view::rfind steps back a byte at a
+// time; on an all-negative determinant it reads the whole text, which
+// memrchr does a vector at a time.
+std::size_t last_plus_sign(std::string_view expr) {
+    const void* at = expr.empty() ? nullptr : memrchr(expr.data(), '+', expr.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - expr.data())
+              : std::string_view::npos;
+}
+
 // Where the reference term of common_factor starts: the last positive term,
 // or the first when every term is negative.
 std::size_t reference_term(std::string_view expr) {
-    const std::size_t last_plus = expr.rfind('+');
+    const std::size_t last_plus = last_plus_sign(expr);
     return last_plus == std::string_view::npos ? 0 : last_plus;
 }
 
@@ -210,7 +219,7 @@ bool no_common_factor(std::string_view expr, bool& negative) {
 // factor in the reference, an over-long term) takes the stepwise path.
 void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& out) {
     std::vector<std::string_view> ref_factors, factors;
-    const std::size_t last_plus = expr.rfind('+');
+    const std::size_t last_plus = last_plus_sign(expr);
     const std::size_t ref_pos = last_plus == std::string::npos ? 0 : last_plus;
     if (!reference_factors(expr, ref_pos, ref_factors))
         return common_factor_stepwise(ctx, expr, out);

@@ -99,13 +99,15 @@ struct Group {
 // approximate_by_groups' terms when every value is known (no question to
 // ask in that one's order) and the kept terms come out in body order, as
 // they do from a reduced result; otherwise it declines (false). `values`
-// receives each term's value, sign not applied.
+// receives each term's value, sign not applied, and `group_of` its group,
+// 2 * power of s + (1 when it holds k).
 bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table,
-                std::vector<char>& keep, std::vector<double>& values) {
+                std::vector<char>& keep, std::vector<double>& values,
+                std::vector<std::uint16_t>& group_of) {
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
     ValueLookup lookup(table, value_options);
     values.clear();
-    std::vector<std::uint16_t> group_of;  // a term has at most max_term_length factors
+    group_of.clear();  // a term has at most max_term_length factors
     std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)
     for (std::size_t pos = 0; pos < expr.size();) {
         const std::size_t end = term_end(expr, pos);
@@ -155,23 +157,31 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
     return true;
 }
 
-// The values of the kept terms, in place.
-void keep_values(const std::vector<char>& keep, std::vector<double>& values) {
+// What the report takes of the kept terms: their values and powers of s.
+void hand_over(const std::vector<char>& keep, std::vector<double>& values,
+               const std::vector<std::uint16_t>& group_of, KeptTerms* kept) {
+    if (!kept) return;
     std::size_t write = 0;
+    kept->s_powers.clear();
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (keep[i]) values[write++] = values[i];
+        if (keep[i]) {
+            values[write++] = values[i];
+            kept->s_powers.push_back(static_cast<std::uint16_t>(group_of[i] >> 1));
+        }
     values.resize(write);
+    kept->values.swap(values);
 }
 
 }  // namespace
 
 void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
-                          ValueTable& table, std::vector<double>* kept_values) {
-    if (kept_values) kept_values->clear();
+                          ValueTable& table, KeptTerms* kept) {
+    if (kept) kept->clear();
     if (is_zero(expr) || single_term(expr)) return;
     std::vector<char> keep;
     std::vector<double> values;
-    if (!kept_terms(ctx, expr, t, table, keep, values)) {
+    std::vector<std::uint16_t> group_of;
+    if (!kept_terms(ctx, expr, t, table, keep, values, group_of)) {
         expr = approximate_by_groups(ctx, expr, t, table);
         return;
     }
@@ -185,16 +195,14 @@ void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t
         pos = end;
     }
     expr.resize(write);
-    if (kept_values) {
-        keep_values(keep, values);
-        kept_values->swap(values);
-    }
+    hand_over(keep, values, group_of, kept);
 }
 
 namespace {
 
 // The kept terms of expr copied, or nothing when every term stays.
 std::optional<std::string> copy_kept(std::string_view expr, const std::vector<char>& keep) {
+    if (std::find(keep.begin(), keep.end(), 0) == keep.end()) return std::nullopt;
     std::size_t length = 0, i = 0;
     for (std::size_t pos = 0; pos < expr.size(); ++i) {
         const std::size_t end = term_end(expr, pos);
@@ -216,38 +224,34 @@ std::optional<std::string> copy_kept(std::string_view expr, const std::vector<ch
 }  // namespace
 
 std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
-                        ValueTable& table, std::vector<double>* kept_values) {
-    if (kept_values) kept_values->clear();
+                        ValueTable& table, KeptTerms* kept) {
+    if (kept) kept->clear();
     if (is_zero(expr) || single_term(expr)) return std::string(expr);
     std::vector<char> keep;
     std::vector<double> values;
-    if (!kept_terms(ctx, expr, t, table, keep, values))
+    std::vector<std::uint16_t> group_of;
+    if (!kept_terms(ctx, expr, t, table, keep, values, group_of))
         return approximate_by_groups(ctx, expr, t, table);
-    if (kept_values) {
-        keep_values(keep, values);
-        kept_values->swap(values);
-    }
+    hand_over(keep, values, group_of, kept);
     std::optional<std::string> out = copy_kept(expr, keep);
     return out ? std::move(*out) : std::string(expr);
 }
 
 void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
-                        std::vector<double>* kept_values) {
-    if (kept_values) kept_values->clear();
+                        KeptTerms* kept) {
+    if (kept) kept->clear();
     if (!expr.shared() || expr.negated())
-        return approximate_in_place(ctx, expr.edit(), t, table, kept_values);
+        return approximate_in_place(ctx, expr.edit(), t, table, kept);
     const std::string_view text = expr.view();
     if (is_zero(text) || single_term(text)) return;
     std::vector<char> keep;
     std::vector<double> values;
-    if (!kept_terms(ctx, text, t, table, keep, values)) {
+    std::vector<std::uint16_t> group_of;
+    if (!kept_terms(ctx, text, t, table, keep, values, group_of)) {
         expr.assign(approximate_by_groups(ctx, text, t, table));
         return;
     }
-    if (kept_values) {
-        keep_values(keep, values);
-        kept_values->swap(values);
-    }
+    hand_over(keep, values, group_of, kept);
     if (std::optional<std::string> out = copy_kept(text, keep)) expr.assign(std::move(*out));
 }
 

@@ -2,6 +2,7 @@
 // fraction of the largest one are dropped.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,21 +12,31 @@
 
 namespace tarvel::rad2 {
 
+// What the approximation found of each kept term, in text order, for the
+// report, which then need not work it out again.
+struct KeptTerms {
+    std::vector<double> values;           // sign not applied
+    std::vector<std::uint16_t> s_powers;  // s_power of the term
+    void clear() {
+        values.clear();
+        s_powers.clear();
+    }
+};
+
 // The approximated expression, terms in canonical body order. Terms holding
 // a gain-bandwidth symbol k are judged only against each other. On a
 // reduced result whose values are known, two passes over the text and a
-// copy of the kept terms only; there `kept_values` (when given) receives
-// the value of each kept term (sign not applied) in text order, which the
-// report then need not look up again. It is left empty otherwise.
+// copy of the kept terms only; there `kept` (when given) receives what was
+// found of each kept term. It is left empty otherwise.
 std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
-                        ValueTable& table, std::vector<double>* kept_values = nullptr);
+                        ValueTable& table, KeptTerms* kept = nullptr);
 // The same in place, with no copy on such a result.
 void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
-                          ValueTable& table, std::vector<double>* kept_values = nullptr);
+                          ValueTable& table, KeptTerms* kept = nullptr);
 // The same on a text that may be shared: one that keeps every term is left
 // as it is, neither copied nor edited.
 void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
-                        std::vector<double>* kept_values = nullptr);
+                        KeptTerms* kept = nullptr);
 // The plain form: the groups built as strings, each pruned by prune_group,
 // joined and sorted by body. It asks for missing values group by group, and
 // takes every input.

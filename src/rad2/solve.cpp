@@ -120,14 +120,16 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const s
                   numeric ? &r.values : nullptr);
 }
 
-// A side of a solved equation; `values`, the value of each of its terms as
-// the approximation found them, or null.
+// A side of a solved equation; `kept`, what the approximation found of each
+// of its terms, or null.
 void report_part(Rad2& r, const char* heading, const std::string& label, const SharedText& expr,
-                 const std::vector<double>* values) {
+                 const KeptTerms* kept) {
     std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
     const bool numeric = r.numeric && !has_k(expr.view());
-    if (values && values->empty()) values = nullptr;
-    report_sorted(r.ctx, r.det.get(), ReportedText{expr.view(), expr.negated(), values},
+    if (kept && kept->values.empty()) kept = nullptr;
+    report_sorted(r.ctx, r.det.get(),
+                  ReportedText{expr.view(), expr.negated(), kept ? &kept->values : nullptr,
+                               kept ? &kept->s_powers : nullptr},
                   r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 
@@ -322,10 +324,10 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     // The approximation judged each kept term by its value: the report adds
     // the same values, unless the cancellation below changes the terms.
-    std::vector<double> num_values, den_values;
+    KeptTerms num_kept, den_kept;
     if (r.threshold != 0.0) {
-        approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_values);
-        approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_values);
+        approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_kept);
+        approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_kept);
     }
     const auto num_changes = result->num.changes(), den_changes = result->den.changes();
     cancel_common(r.ctx, result->num, result->den, true);
@@ -335,9 +337,9 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     if (r.det) {
         report_part(r, "Numerator of: ", label, result->num,
-                    result->num.changes() == num_changes ? &num_values : nullptr);
+                    result->num.changes() == num_changes ? &num_kept : nullptr);
         report_part(r, "Denominator of: ", label, result->den,
-                    result->den.changes() == den_changes ? &den_values : nullptr);
+                    result->den.changes() == den_changes ? &den_kept : nullptr);
     }
     step.finish();
     std::printf("Done\n");

@@ -82,21 +82,32 @@ struct Grouping {
     std::unique_ptr<double[]> values;  // of the terms at starts, when they were handed over
 };
 
+// `powers`, when given, holds power_of of each term in text order.
 template <class PowerOf>
 Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of,
-                     const std::vector<double>* values = nullptr) {
+                     const std::vector<double>* values = nullptr,
+                     const std::vector<std::uint16_t>* powers = nullptr) {
     std::vector<int> power;  // per term, in text order
     std::map<int, std::size_t, std::greater<int>> count;
+    int last = 0;                   // the power of the previous term
+    decltype(count)::iterator seen;  // its count
     for (std::size_t pos = 0; pos < expr.size();) {
         const std::size_t end = term_end(expr, pos);
         if (end - pos > max_term_length) {
             std::string unused;
             getterm(ctx, expr, pos, unused);  // stops with the reader's message
         }
-        power.push_back(power_of(expr.substr(pos, end - pos)));
-        ++count[power.back()];
+        const std::size_t i = power.size();
+        power.push_back(powers && i < powers->size() ? (*powers)[i]
+                                                     : power_of(expr.substr(pos, end - pos)));
+        // Neighbours mostly share a power: the count found last time serves.
+        if (i == 0 || power.back() != last) seen = count.try_emplace(power.back(), 0).first;
+        last = power.back();
+        ++seen->second;
         pos = end;
     }
+    if (powers && powers->size() != power.size())  // not this text's: work them out
+        return group_terms(ctx, expr, power_of, values);
     Grouping g;
     std::map<int, std::size_t> next;  // next free slot of each power
     std::size_t at = 0;
@@ -111,9 +122,11 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     // Values count only when there is one for each term.
     if (values && values->size() != at) values = nullptr;
     if (values) g.values = std::make_unique_for_overwrite<double[]>(at);
+    std::size_t* free_slot = nullptr;  // of the previous term's power
     std::size_t i = 0;
     for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        const std::size_t slot = next[power[i]]++;
+        if (i == 0 || power[i] != power[i - 1]) free_slot = &next[power[i]];
+        const std::size_t slot = (*free_slot)++;
         g.starts[slot] = pos;
         if (values) g.values[slot] = (*values)[i];
         pos = term_end(expr, pos);
@@ -175,7 +188,8 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     std::vector<int> s_powers;
     {
         const Grouping by_s =
-            group_terms(ctx, expr, s_power, numeric ? reported.term_values : nullptr);
+            group_terms(ctx, expr, s_power, numeric ? reported.term_values : nullptr,
+                        reported.term_s_powers);
         std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
         list_groups(
             ctx, out, expr, negated, by_s,

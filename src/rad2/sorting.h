@@ -1,6 +1,7 @@
 // Results reported by powers of s (and, on request, of another symbol).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,12 +19,13 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
                 std::string_view variable);
 
 // A result as the report reads it: its text as stored, whether it stands
-// negated (every sign flipped), and the value of each term (sign not
-// applied) in text order when they are known already.
+// negated (every sign flipped), and, when they are known already, the value
+// (sign not applied) and the power of s of each term in text order.
 struct ReportedText {
     std::string_view text;
     bool negated = false;
     const std::vector<double>* term_values = nullptr;
+    const std::vector<std::uint16_t>* term_s_powers = nullptr;
 };
 
 // What sort_terms and then print_numeric write, without rebuilding expr:

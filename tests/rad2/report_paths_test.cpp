@@ -142,17 +142,23 @@ void expect_same_handed_report(const std::string& expr, double t, const std::str
     SCOPED_TRACE(what + " t=" + std::to_string(t) + ": " + expr.substr(0, 200));
     ValueTable ta = table, tb = table;
     std::string kept = expr;
-    std::vector<double> values, shared_values;
-    approximate_in_place(ctx, kept, t, ta, &values);
+    KeptTerms found, shared_found;
+    approximate_in_place(ctx, kept, t, ta, &found);
     SharedText shared = SharedText::borrow(expr);
-    approximate_shared(ctx, shared, t, tb, &shared_values);
+    approximate_shared(ctx, shared, t, tb, &shared_found);
     EXPECT_EQ(shared.text(), kept);
-    EXPECT_EQ(shared_values, values);
+    EXPECT_EQ(shared_found.values, found.values);
+    EXPECT_EQ(shared_found.s_powers, found.s_powers);
     if (shared.shared()) EXPECT_EQ(kept, expr);
+    const std::vector<double>& values = found.values;
     if (!values.empty()) {
-        std::size_t terms = 0;
-        for (std::size_t pos = 0; pos < kept.size(); pos = term_end(kept, pos)) ++terms;
-        EXPECT_EQ(values.size(), terms);
+        // One value and one power of s (its count of s) per kept term.
+        std::vector<std::uint16_t> powers;
+        for (std::size_t pos = 0; pos < kept.size(); pos = term_end(kept, pos))
+            powers.push_back(static_cast<std::uint16_t>(
+                count_char(std::string_view(kept).substr(pos, term_end(kept, pos) - pos), 's')));
+        EXPECT_EQ(values.size(), powers.size());
+        EXPECT_EQ(found.s_powers, powers);
     }
     std::string negated = kept;
     negate(negated);
@@ -163,7 +169,8 @@ void expect_same_handed_report(const std::string& expr, double t, const std::str
                 plain_report(minus ? negated : kept, by_var, "GM", true, table, "");
             MemoryFile out;
             ValueTable tc = table;
-            report_sorted(ctx, out.get(), ReportedText{kept, minus, &values}, by_var, "GM", &tc);
+            report_sorted(ctx, out.get(), ReportedText{kept, minus, &values, &found.s_powers},
+                          by_var, "GM", &tc);
             EXPECT_EQ(out.text(), a.file);
             MemoryFile plain_out;
             report_sorted(ctx, plain_out.get(), ReportedText{kept, minus}, by_var, "GM",
@@ -183,6 +190,19 @@ TEST(ReportPaths, HandedValuesAndNegationReportAsThePlainPath) {
     }
     for (const char* e : {"+0", "+1", "-1", "+GM", "-sC1*sC1*sC1", "+1+1+1", "+GM+sC1*GO"})
         expect_same_handed_report(e, 0.1, "edge");
+}
+
+TEST(ReportPaths, PowersHandedForAnotherTextAreWorkedOutAgain) {
+    // One power too few, or one too many: the report counts them itself.
+    const std::string expr = "+sC1*sC2*G1+sC1*GM+G1*GO";
+    const std::vector<std::uint16_t> too_few = {2, 1}, too_many = {2, 1, 0, 0};
+    const std::string expected = plain_report(expr, false, "GM", false, full_table(), "").file;
+    for (const auto* powers : {&too_few, &too_many}) {
+        MemoryFile out;
+        report_sorted(ctx, out.get(), ReportedText{expr, false, nullptr, powers}, false, "GM",
+                      nullptr);
+        EXPECT_EQ(out.text(), expected);
+    }
 }
 
 TEST(ReportPaths, RandomResultsReportAsThePlainPathReports) {
