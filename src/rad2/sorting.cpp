@@ -82,15 +82,17 @@ struct Grouping {
     std::unique_ptr<double[]> values;  // of the terms at starts, when they were handed over
 };
 
-// `powers`, when given, holds power_of of each term in text order.
+// `powers`, when given, holds power_of of each term in text order. Powers
+// are counts of factors, at least 0 and below max_term_length: they index
+// the counts directly, and each term's length is kept (it fits 16 bits), so
+// the text is scanned for term ends once.
 template <class PowerOf>
 Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of,
                      const std::vector<double>* values = nullptr,
                      const std::vector<std::uint16_t>* powers = nullptr) {
-    std::vector<int> power;  // per term, in text order
-    std::map<int, std::size_t, std::greater<int>> count;
-    int last = 0;                   // the power of the previous term
-    decltype(count)::iterator seen;  // its count
+    static_assert(max_term_length <= UINT16_MAX);
+    std::vector<std::uint16_t> power, length;  // per term, in text order
+    std::vector<std::size_t> count;            // terms of each power
     for (std::size_t pos = 0; pos < expr.size();) {
         const std::size_t end = term_end(expr, pos);
         if (end - pos > max_term_length) {
@@ -98,38 +100,38 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
             getterm(ctx, expr, pos, unused);  // stops with the reader's message
         }
         const std::size_t i = power.size();
-        power.push_back(powers && i < powers->size() ? (*powers)[i]
-                                                     : power_of(expr.substr(pos, end - pos)));
-        // Neighbours mostly share a power: the count found last time serves.
-        if (i == 0 || power.back() != last) seen = count.try_emplace(power.back(), 0).first;
-        last = power.back();
-        ++seen->second;
+        const std::size_t p = powers && i < powers->size()
+                                  ? (*powers)[i]
+                                  : static_cast<std::size_t>(power_of(expr.substr(pos, end - pos)));
+        if (p >= count.size()) count.resize(p + 1, 0);
+        ++count[p];
+        power.push_back(static_cast<std::uint16_t>(p));
+        length.push_back(static_cast<std::uint16_t>(end - pos));
         pos = end;
     }
     if (powers && powers->size() != power.size())  // not this text's: work them out
         return group_terms(ctx, expr, power_of, values);
     Grouping g;
-    std::map<int, std::size_t> next;  // next free slot of each power
+    std::vector<std::size_t> next(count.size());  // next free slot of each power
     std::size_t at = 0;
-    for (const auto& [p, n] : count) {
-        g.powers.push_back(p);
+    for (std::size_t p = count.size(); p-- > 0;) {  // highest power first
+        if (count[p] == 0) continue;
+        g.powers.push_back(static_cast<int>(p));
         g.bounds.push_back(at);
         next[p] = at;
-        at += n;
+        at += count[p];
     }
     g.bounds.push_back(at);
     g.starts.resize(at);
     // Values count only when there is one for each term.
     if (values && values->size() != at) values = nullptr;
     if (values) g.values = std::make_unique_for_overwrite<double[]>(at);
-    std::size_t* free_slot = nullptr;  // of the previous term's power
-    std::size_t i = 0;
-    for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        if (i == 0 || power[i] != power[i - 1]) free_slot = &next[power[i]];
-        const std::size_t slot = (*free_slot)++;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < power.size(); ++i) {
+        const std::size_t slot = next[power[i]]++;
         g.starts[slot] = pos;
         if (values) g.values[slot] = (*values)[i];
-        pos = term_end(expr, pos);
+        pos += length[i];
     }
     return g;
 }
