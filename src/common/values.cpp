@@ -1,10 +1,12 @@
 #include "common/values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/console.h"
 #include "common/factors.h"
@@ -200,6 +202,24 @@ std::uint64_t name_hash(std::string_view s) {
     return h ^ (h >> 29);
 }
 
+// How many leading bytes a and b share, compared a word at a time: the
+// first differing byte of two little-endian words is the lowest set byte
+// of their exclusive or.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t same = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; same + 8 <= limit; same += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + same, 8);
+            std::memcpy(&y, b.data() + same, 8);
+            if (x != y) return same + static_cast<std::size_t>(std::countr_zero(x ^ y) >> 3);
+        }
+    }
+    while (same < limit && a[same] == b[same]) ++same;
+    return same;
+}
+
 }  // namespace
 
 ValueLookup::ValueLookup(ValueTable& table, const ValueOptions& options)
@@ -248,9 +268,7 @@ bool ValueLookup::evaluate(std::string_view term, double& value) {
     // multiplications, done once.
     const size_t start = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
     const std::string_view body = term.substr(start);
-    const std::size_t limit = std::min(body.size(), previous_.size());
-    std::size_t same = 0;
-    while (same < limit && body[same] == previous_[same]) ++same;
+    const std::size_t same = common_prefix(body, previous_);
     std::size_t shared = 0;
     while (shared < ends_.size() && ends_[shared] <= same &&
            (ends_[shared] == body.size() || body[ends_[shared]] == '*'))

@@ -285,7 +285,11 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
     // without a value between known ones, one after the other.
     const std::vector<std::string> terms = {
         "+G1*G2", "+G1*G2*GM", "+G1*G2*GMX", "+G1*G2*GM", "+G1", "+G1*", "+G1**G2",
-        "-1*G1",  "+kA*G1",    "+G1*X9*G2",  "+G1*G2",    "G2*sC1", "+G2*sC1*sC1", "+G2*sC"};
+        "-1*G1",  "+kA*G1",    "+G1*X9*G2",  "+G1*G2",    "G2*sC1", "+G2*sC1*sC1", "+G2*sC",
+        // neighbours that part within the first eight bytes of the body, in
+        // the second eight, and after them
+        "+G1*G2*GM*sC1*sL3", "+G1*G2*GM*sC2*sL3", "+G1*G2*GO*sC2*sL3", "+G1*G2*GO*sC2*sL3*GM",
+        "+G1*G2*GO*sC2*sL3*GO", "+G2*G2*GO*sC2*sL3*GO"};
     for (const ValueOptions& options : {rad2::value_options, dod4::value_options}) {
         ValueTable a = full_table(), b = full_table();
         ValueLookup lookup(b, options);
