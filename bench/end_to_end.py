@@ -264,12 +264,14 @@ def main():
         unknown = last_unknown(tarvel, name, netlist, args.dir)
         for option in options:
             best = None
+            floor = None  # the least of the repeats: a write, too, is slowed by others
             for _ in range(max(1, args.repeat)):
                 r = run_case(tarvel, name, netlist, option, unknown, args.dir)
                 if best is None or r["cpu"] < best["cpu"]:
                     best = r
+                f = max(r["floor_wall"], r["floor_cpu"])
+                floor = f if floor is None else min(floor, f)
             r = best
-            floor = max(r["floor_wall"], r["floor_cpu"])
             eng = "%.3g" % engine if engine is not None else "-"
             ratio = "%.1f" % (r["cpu"] / (engine + floor)) if engine else "-"
             net = "%.1f" % (max(0.0, r["cpu"] - fixed[option]) / (engine + floor)) if engine else "-"

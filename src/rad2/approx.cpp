@@ -109,6 +109,7 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
     values.clear();
     group_of.clear();  // a term has at most max_term_length factors
     std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)
+    const bool any_k = expr.find('k') != std::string_view::npos;  // else no term is asked
     for (std::size_t pos = 0; pos < expr.size();) {
         const std::size_t end = term_end(expr, pos);
         if (end - pos > max_term_length) {
@@ -122,7 +123,7 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
         // make a large term look small.
         const double size = std::fabs(v);
         const std::size_t g = 2 * static_cast<std::size_t>(s_power(term)) +
-                              (term.find('k') == std::string_view::npos ? 0 : 1);
+                              (any_k && term.find('k') != std::string_view::npos ? 1 : 0);
         if (g >= groups.size()) groups.resize(g + 1);
         Group& group = groups[g];
         if (group.terms == 0 || size > group.largest) {
