@@ -17,8 +17,9 @@ template <class F>
 bool for_each_factor(std::string_view body, F&& f) {
     std::size_t pos = 0;
     while (pos <= body.size()) {
-        std::size_t star = body.find('*', pos);
-        if (star == std::string_view::npos) star = body.size();
+        // Factors are names of a few bytes: a loop here, not a library search.
+        std::size_t star = pos;
+        while (star < body.size() && body[star] != '*') ++star;
         const std::string_view factor = body.substr(pos, star - pos);
         pos = star + 1;
         if constexpr (std::is_same_v<decltype(f(factor)), bool>) {

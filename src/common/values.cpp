@@ -196,10 +196,40 @@ double term_value(std::string_view term, ValueTable& table, const ValueOptions& 
 
 namespace {
 
-std::uint64_t name_hash(std::string_view s) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
-    return h ^ (h >> 29);
+// The first eight bytes of a name as one word (little-endian), zero beyond
+// its end. Names are a few bytes long: most are told apart by this word and
+// their length. Read as at most two loads that may overlap (the bytes they
+// share are the same bytes), never past the name's end.
+std::uint64_t head_word(std::string_view s) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            return w;
+        }
+        if (n >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return lo | (std::uint64_t{hi} << (8 * (n - 4)));
+        }
+    }
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(8, n); ++i)
+        w |= std::uint64_t{p[i]} << (8 * i);
+    return w;
+}
+
+std::uint64_t name_hash(std::string_view s, std::uint64_t head) {
+    std::uint64_t h = head ^ (s.size() * 0x9e3779b97f4a7c15ULL);
+    for (std::size_t i = 8; i < s.size(); ++i)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ULL;
+    // Mixed so that the low bits, which pick the slot, depend on every byte.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
 }
 
 // How many leading bytes a and b share, compared a word at a time: the
@@ -230,10 +260,13 @@ ValueLookup::ValueLookup(ValueTable& table, const ValueOptions& options)
 const double* ValueLookup::find(std::string_view name) {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+    const std::uint64_t head = head_word(name);
+    for (std::size_t i = name_hash(name, head) & mask;; i = (i + 1) & mask) {
         const std::uint32_t s = slots_[i];
         if (s == 0) return nullptr;
-        if (names_[s - 1] == name) return &values_[s - 1];
+        if (heads_[s - 1] == head && names_[s - 1].size() == name.size() &&
+            (name.size() <= 8 || names_[s - 1] == name))
+            return &values_[s - 1];
     }
 }
 
@@ -242,17 +275,18 @@ void ValueLookup::take_new_entries() {
         const NamedValue& v = table_[taken_];
         if (find(v.name)) continue;  // the first entry of a name wins
         names_.push_back(v.name);
+        heads_.push_back(head_word(v.name));
         values_.push_back(v.value);
         if (names_.size() * 2 > slots_.size()) {
             // Rehash at half load so that probes stay short.
             slots_.assign(std::max<std::size_t>(64, slots_.size() * 4), 0);
             for (std::size_t k = 0; k < names_.size(); ++k) {
-                std::size_t i = name_hash(names_[k]) & (slots_.size() - 1);
+                std::size_t i = name_hash(names_[k], heads_[k]) & (slots_.size() - 1);
                 while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
                 slots_[i] = static_cast<std::uint32_t>(k + 1);
             }
         } else {
-            std::size_t i = name_hash(v.name) & (slots_.size() - 1);
+            std::size_t i = name_hash(v.name, heads_.back()) & (slots_.size() - 1);
             while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
             slots_[i] = static_cast<std::uint32_t>(names_.size());
         }

@@ -205,6 +205,42 @@ TEST(ReportPaths, PowersHandedForAnotherTextAreWorkedOutAgain) {
     }
 }
 
+TEST(ReportPaths, ValueLookupTellsNamesOfEveryLengthApart) {
+    // Names of 1 to 12 bytes, each beside names that agree with it in all
+    // but the last byte, in all but the first, or that one byte longer or
+    // shorter: only a name in the table has its value.
+    ValueTable table;
+    std::vector<std::string> known, unknown;
+    for (std::size_t n = 1; n <= 12; ++n) {
+        std::string name = "G";
+        for (std::size_t i = 1; i < n; ++i) name += static_cast<char>('A' + (i * 7 + n) % 26);
+        table.push_back({name, static_cast<double>(n) + 0.5});
+        known.push_back(name);
+        std::string last = name, first = name;
+        last.back() = last.back() == 'Z' ? 'Y' : static_cast<char>(last.back() + 1);
+        first[0] = 'R';
+        unknown.push_back(last);
+        unknown.push_back(first);
+        unknown.push_back(name + "Q");
+    }
+    ValueTable reference = table;
+    for (const ValueOptions& options : {rad2::value_options, dod4::value_options}) {
+        ValueLookup lookup(table, options);
+        for (int round = 0; round < 2; ++round)  // with and without a shared leading factor
+            for (const std::string& name : known) {
+                const std::string term = round ? "+" + name : "+" + known[3] + "*" + name;
+                double v = 0;
+                ASSERT_TRUE(lookup.known(term, v)) << term;
+                EXPECT_EQ(v, term_value(term, reference, options)) << term;
+            }
+        for (const std::string& name : unknown) {
+            double v = 0;
+            if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+            EXPECT_FALSE(lookup.known("+" + name, v)) << name;
+        }
+    }
+}
+
 TEST(ReportPaths, RandomResultsReportAsThePlainPathReports) {
     std::mt19937 rng(1612);
     for (int i = 0; i < 400; ++i)
