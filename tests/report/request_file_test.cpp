@@ -1,7 +1,9 @@
 // The request file as RAD2 writes it and the filter and error stages read it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -116,4 +118,93 @@ TEST(RequestFile, DamagedFilesReadAsFarAsTheyGo) {
         EXPECT_EQ(h.title, "T\n");
         EXPECT_EQ(h.threshold, 0.0f);
     });
+}
+
+namespace {
+
+// The words of `text` as whitespace separates them (the C locale's spaces).
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// Every record of `text` (label, then count, then terms) read until the
+// file ends, with the words after each record's terms.
+std::vector<std::vector<std::string>> records_of(std::FILE* in) {
+    std::vector<std::vector<std::string>> records;
+    for (;;) {
+        RequestRecord r = read_request_record(in, false);
+        if (r.at_end) break;
+        r.terms.insert(r.terms.begin(), r.label);
+        records.push_back(r.terms);
+    }
+    return records;
+}
+
+}  // namespace
+
+TEST(RequestFile, TermsReadTheSameFromFilesMemoryAndPipes) {
+    // Terms as RAD2 writes them and as a hand may edit them: several on a
+    // line, tabs, carriage returns, control bytes and bytes above 0x7f
+    // inside a word (they are not spaces), a word across
+    // the reader's 4 KiB and 1 MiB blocks, a count larger than the terms
+    // that follow and a last word without a newline. Every record's words
+    // are the words the text holds in that place.
+    std::string big = "BIG:\n300000\n";
+    for (int i = 0; i < 300000; ++i) big += (i % 2 ? "-G" : "+sC") + std::to_string(i) + "\n";
+    std::string across(5000, 'x');
+    across[0] = '+';
+    const std::string controls = std::string("+GA\x01\x02" "BCDEFGH") + std::string(1, '\0') +
+                                 "\x1f\x7f\x80\xff" "XYZ*G12345678";
+    const std::string text = "A:\n3\n+G1 +G2\t-G3\r\nB: 2\n  +sC1*G2\n\n\v+G" + std::string(1, '\0') +
+                             "9\nC:\n2\n" + across + "\n" + controls + "\f\n" + big +
+                             "D:\n5\n+G1\n+G2";
+    // What the records must hold: the words in order, each record taking the
+    // label, the count (dropped) and as many as its count.
+    const std::vector<std::string> words = words_of(text);
+    std::vector<std::vector<std::string>> expected;
+    for (std::size_t w = 0; w < words.size();) {
+        std::vector<std::string> record = {words[w].substr(0, words[w].rfind(':'))};
+        const long n = std::stol(words[w + 1]);
+        w += 2;
+        for (long i = 0; i < n && w < words.size(); ++i) record.push_back(words[w++]);
+        expected.push_back(record);
+    }
+    ASSERT_EQ(expected.size(), 5u);
+    ASSERT_EQ(expected[4].size(), 3u);  // D: its two terms
+
+    reading(text, [&](std::FILE* in) { EXPECT_EQ(records_of(in), expected) << "memory"; });
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    EXPECT_EQ(records_of(file), expected) << "file";
+    std::fclose(file);
+
+    // A pipe cannot be set back: the reader goes a character at a time.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t put = write(fds[1], text.data() + at, text.size() - at);
+            if (put <= 0) break;
+            at += static_cast<std::size_t>(put);
+        }
+        close(fds[1]);
+    });
+    std::FILE* in = fdopen(fds[0], "r");
+    EXPECT_EQ(records_of(in), expected) << "pipe";
+    std::fclose(in);
+    writer.join();
 }
