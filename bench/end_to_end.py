@@ -260,7 +260,11 @@ def main():
     for name, bench_name, netlist in circuits(args.largest_ladder):
         if args.only and args.only not in name:
             continue
-        engine = engine_time(args.engine_bench, bench_name) if bench_name else None
+        engine = None
+        if bench_name:  # the least of the repeats, as for the runs
+            times = [engine_time(args.engine_bench, bench_name) for _ in range(max(1, args.repeat))]
+            times = [t for t in times if t is not None]
+            engine = min(times) if times else None
         unknown = last_unknown(tarvel, name, netlist, args.dir)
         for option in options:
             best = None

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,26 +17,25 @@ namespace tarvel {
 class BlockWriter {
 public:
     explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20)
-        : out_(out), block_(block) {
-        buf_.reserve(block_ + 256);
-    }
+        : out_(out), block_(block), buf_(std::make_unique_for_overwrite<char[]>(block)) {}
     ~BlockWriter() { flush(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     void put(std::string_view s) {
-        if (buf_.size() + s.size() > block_) {
+        if (used_ + s.size() > block_) {
             flush();
             if (s.size() > block_) {
                 std::fwrite(s.data(), 1, s.size(), out_);
                 return;
             }
         }
-        buf_.append(s);
+        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        used_ += s.size();
     }
     void put(char c) {
-        if (buf_.size() >= block_) flush();
-        buf_.push_back(c);
+        if (used_ >= block_) flush();
+        buf_[used_++] = c;
     }
     // printf-style text, formatted by the C library as a direct fprintf would.
     template <class... Args>
@@ -52,15 +53,18 @@ public:
         }
     }
     void flush() {
-        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), out_);
-        buf_.clear();
+        if (used_ > 0) std::fwrite(buf_.get(), 1, used_, out_);
+        used_ = 0;
     }
     std::FILE* stream() const { return out_; }
 
 private:
     std::FILE* out_;
     std::size_t block_;
-    std::string buf_;
+    // A plain array: a term costs a length check and a copy, not the
+    // bookkeeping of a growing string.
+    std::unique_ptr<char[]> buf_;
+    std::size_t used_ = 0;  // bytes of buf_ waiting for the stream
 };
 
 }  // namespace tarvel

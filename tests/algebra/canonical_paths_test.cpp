@@ -177,7 +177,9 @@ void check_paths(const AlgebraContext& ctx, const std::string& x, const std::str
         EXPECT_EQ(sn.text(), rn);
         EXPECT_EQ(sd.text(), rd);
         for (const SharedText* side : {&sn, &sd})
-            if (side->shared()) EXPECT_EQ(side->changes(), 0u);
+            if (side->shared()) {
+                EXPECT_EQ(side->changes(), 0u);
+            }
     }
     {
         SharedText sn = SharedText::borrow(x), sd = SharedText::borrow(y);

@@ -149,7 +149,9 @@ void expect_same_handed_report(const std::string& expr, double t, const std::str
     EXPECT_EQ(shared.text(), kept);
     EXPECT_EQ(shared_found.values, found.values);
     EXPECT_EQ(shared_found.s_powers, found.s_powers);
-    if (shared.shared()) EXPECT_EQ(kept, expr);
+    if (shared.shared()) {
+        EXPECT_EQ(kept, expr);
+    }
     const std::vector<double>& values = found.values;
     if (!values.empty()) {
         // One value and one power of s (its count of s) per kept term.
@@ -336,7 +338,9 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
                                  term.find("GMX") == std::string::npos &&
                                  term.find("sC*") == std::string::npos && term != "+G2*sC";
             EXPECT_EQ(lookup.known(term, known), has_all);
-            if (has_all) EXPECT_EQ(known, term_value(term, a, options));
+            if (has_all) {
+                EXPECT_EQ(known, term_value(term, a, options));
+            }
         }
     }
 }
