@@ -1,5 +1,8 @@
 // Walking expression strings: terms, factors, signs, zero and unity.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "algebra/algebra.h"
 #include "algebra/detail.h"
@@ -42,8 +45,29 @@ std::size_t getfactor(std::string_view term, std::size_t pos, std::string& out) 
     return star;
 }
 
+// Eight bytes at a time: a byte of w ^ c is zero exactly where c stands, and
+// (b & 0x7f) + 0x7f sets the high bit of every byte b but zero without a
+// carry into the next byte; the high bits left clear are the matches, and
+// a multiplication adds them up. (std::count is vectorised for long texts
+// but costs more than the count itself on terms of a few dozen bytes, and
+// every term of a large result has its power of s counted.)
 std::size_t count_char(std::string_view s, char c) {
-    return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, low7 = 0x7f7f7f7f7f7f7f7fULL;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t count = 0, i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            const std::uint64_t x = w ^ pattern;
+            const std::uint64_t match = ~(((x & low7) + low7) | x | low7);  // 0x80 per match
+            count += static_cast<std::size_t>(((match >> 7) * ones) >> 56);
+        }
+    }
+    for (; i < n; ++i) count += p[i] == c;
+    return count;
 }
 
 std::size_t count_terms(std::string_view expr) {

@@ -94,21 +94,26 @@ struct Group {
     std::size_t terms = 0;
 };
 
-// Which terms the approximation keeps, found in two passes over the text:
-// values and the largest of each group first, then the verdicts. It gives
-// approximate_by_groups' terms when every value is known (no question to
-// ask in that one's order) and the kept terms come out in body order, as
-// they do from a reduced result; otherwise it declines (false). `values`
-// receives each term's value, sign not applied, and `group_of` its group,
-// 2 * power of s + (1 when it holds k).
+// What the approximation finds of each term of a text, in text order.
+struct Verdicts {
+    std::vector<char> keep;               // the term stays
+    std::vector<double> values;           // its value, sign not applied
+    std::vector<std::uint16_t> group_of;  // 2 * power of s + (1 when it holds k)
+    std::vector<std::uint16_t> length;    // its bytes (at most max_term_length)
+};
+
+// Which terms the approximation keeps, found in two passes: values and the
+// largest of each group from the text first, then the verdicts from what
+// the first pass kept. It gives approximate_by_groups' terms when every
+// value is known (no question to ask in that one's order) and the kept
+// terms come out in body order, as they do from a reduced result;
+// otherwise it declines (false).
 bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table,
-                std::vector<char>& keep, std::vector<double>& values,
-                std::vector<std::uint16_t>& group_of) {
+                Verdicts& v) {
+    static_assert(max_term_length <= UINT16_MAX);
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
     ValueLookup lookup(table, value_options);
-    values.clear();
-    group_of.clear();  // a term has at most max_term_length factors
-    std::vector<Group> groups;            // index 2 * power + (1 when the term holds k)
+    std::vector<Group> groups;  // index 2 * power + (1 when the term holds k)
     const bool any_k = expr.find('k') != std::string_view::npos;  // else no term is asked
     for (std::size_t pos = 0; pos < expr.size();) {
         const std::size_t end = term_end(expr, pos);
@@ -117,60 +122,58 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
             getterm(ctx, expr, pos, unused);  // stops with the reader's message
         }
         const std::string_view term(expr.data() + pos, end - pos);
-        double v = 0;
-        if (!lookup.known(term, v)) return false;
+        double value = 0;
+        if (!lookup.known(term, value)) return false;
         // A term's size is its magnitude: a negative element value must not
         // make a large term look small.
-        const double size = std::fabs(v);
+        const double size = std::fabs(value);
         const std::size_t g = 2 * static_cast<std::size_t>(s_power(term)) +
                               (any_k && term.find('k') != std::string_view::npos ? 1 : 0);
         if (g >= groups.size()) groups.resize(g + 1);
         Group& group = groups[g];
         if (group.terms == 0 || size > group.largest) {
             group.largest = size;
-            group.first_largest = values.size();
+            group.first_largest = v.values.size();
         }
         ++group.terms;
-        values.push_back(v);
-        group_of.push_back(static_cast<std::uint16_t>(g));
+        v.values.push_back(value);
+        v.group_of.push_back(static_cast<std::uint16_t>(g));
+        v.length.push_back(static_cast<std::uint16_t>(end - pos));
         pos = end;
-        if ((values.size() & 0xffff) == 0)
+        if ((v.values.size() & 0xffff) == 0)
             report_progress(0.5 * static_cast<double>(pos) / expr.size());
     }
     // Which terms stay, and whether they stand in body order as they are.
-    keep.assign(values.size(), 0);
+    v.keep.assign(v.values.size(), 0);
     std::string_view previous;
-    std::size_t i = 0;
-    for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        const std::size_t end = term_end(expr, pos);
-        const Group& group = groups[group_of[i]];
-        keep[i] = i == group.first_largest || !(std::fabs(values[i]) < t * group.largest);
-        if (keep[i]) {
-            const std::string_view term(expr.data() + pos, end - pos);
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < v.values.size(); pos += v.length[i], ++i) {
+        const Group& group = groups[v.group_of[i]];
+        v.keep[i] = i == group.first_largest || !(std::fabs(v.values[i]) < t * group.largest);
+        if (v.keep[i]) {
+            const std::string_view term(expr.data() + pos, v.length[i]);
             if (!previous.empty()) {
                 const int c = cmp_body(previous, term);
                 if (c > 0 || (c == 0 && previous != term)) return false;
             }
             previous = term;
         }
-        pos = end;
     }
     return true;
 }
 
 // What the report takes of the kept terms: their values and powers of s.
-void hand_over(const std::vector<char>& keep, std::vector<double>& values,
-               const std::vector<std::uint16_t>& group_of, KeptTerms* kept) {
+void hand_over(Verdicts& v, KeptTerms* kept) {
     if (!kept) return;
     std::size_t write = 0;
     kept->s_powers.clear();
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (keep[i]) {
-            values[write++] = values[i];
-            kept->s_powers.push_back(static_cast<std::uint16_t>(group_of[i] >> 1));
+    for (std::size_t i = 0; i < v.values.size(); ++i)
+        if (v.keep[i]) {
+            v.values[write++] = v.values[i];
+            kept->s_powers.push_back(static_cast<std::uint16_t>(v.group_of[i] >> 1));
         }
-    values.resize(write);
-    kept->values.swap(values);
+    v.values.resize(write);
+    kept->values.swap(v.values);
 }
 
 }  // namespace
@@ -179,46 +182,34 @@ void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t
                           ValueTable& table, KeptTerms* kept) {
     if (kept) kept->clear();
     if (is_zero(expr) || single_term(expr)) return;
-    std::vector<char> keep;
-    std::vector<double> values;
-    std::vector<std::uint16_t> group_of;
-    if (!kept_terms(ctx, expr, t, table, keep, values, group_of)) {
+    Verdicts v;
+    if (!kept_terms(ctx, expr, t, table, v)) {
         expr = approximate_by_groups(ctx, expr, t, table);
         return;
     }
-    std::size_t write = 0, i = 0;
-    for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        const std::size_t end = term_end(expr, pos);
-        if (keep[i]) {
-            std::memmove(expr.data() + write, expr.data() + pos, end - pos);
-            write += end - pos;
+    std::size_t write = 0, pos = 0;
+    for (std::size_t i = 0; i < v.keep.size(); pos += v.length[i], ++i)
+        if (v.keep[i]) {
+            std::memmove(expr.data() + write, expr.data() + pos, v.length[i]);
+            write += v.length[i];
         }
-        pos = end;
-    }
     expr.resize(write);
-    hand_over(keep, values, group_of, kept);
+    hand_over(v, kept);
 }
 
 namespace {
 
 // The kept terms of expr copied, or nothing when every term stays.
-std::optional<std::string> copy_kept(std::string_view expr, const std::vector<char>& keep) {
-    if (std::find(keep.begin(), keep.end(), 0) == keep.end()) return std::nullopt;
-    std::size_t length = 0, i = 0;
-    for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        const std::size_t end = term_end(expr, pos);
-        if (keep[i]) length += end - pos;
-        pos = end;
-    }
-    if (length == expr.size()) return std::nullopt;
+std::optional<std::string> copy_kept(std::string_view expr, const Verdicts& v) {
+    if (std::find(v.keep.begin(), v.keep.end(), 0) == v.keep.end()) return std::nullopt;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < v.keep.size(); ++i)
+        if (v.keep[i]) length += v.length[i];
     std::string out;
     out.reserve(length);
-    i = 0;
-    for (std::size_t pos = 0; pos < expr.size(); ++i) {
-        const std::size_t end = term_end(expr, pos);
-        if (keep[i]) out.append(expr.data() + pos, end - pos);
-        pos = end;
-    }
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < v.keep.size(); pos += v.length[i], ++i)
+        if (v.keep[i]) out.append(expr.data() + pos, v.length[i]);
     return out;
 }
 
@@ -228,13 +219,10 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
                         ValueTable& table, KeptTerms* kept) {
     if (kept) kept->clear();
     if (is_zero(expr) || single_term(expr)) return std::string(expr);
-    std::vector<char> keep;
-    std::vector<double> values;
-    std::vector<std::uint16_t> group_of;
-    if (!kept_terms(ctx, expr, t, table, keep, values, group_of))
-        return approximate_by_groups(ctx, expr, t, table);
-    hand_over(keep, values, group_of, kept);
-    std::optional<std::string> out = copy_kept(expr, keep);
+    Verdicts v;
+    if (!kept_terms(ctx, expr, t, table, v)) return approximate_by_groups(ctx, expr, t, table);
+    std::optional<std::string> out = copy_kept(expr, v);
+    hand_over(v, kept);
     return out ? std::move(*out) : std::string(expr);
 }
 
@@ -245,15 +233,14 @@ void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, V
         return approximate_in_place(ctx, expr.edit(), t, table, kept);
     const std::string_view text = expr.view();
     if (is_zero(text) || single_term(text)) return;
-    std::vector<char> keep;
-    std::vector<double> values;
-    std::vector<std::uint16_t> group_of;
-    if (!kept_terms(ctx, text, t, table, keep, values, group_of)) {
+    Verdicts v;
+    if (!kept_terms(ctx, text, t, table, v)) {
         expr.assign(approximate_by_groups(ctx, text, t, table));
         return;
     }
-    hand_over(keep, values, group_of, kept);
-    if (std::optional<std::string> out = copy_kept(text, keep)) expr.assign(std::move(*out));
+    std::optional<std::string> out = copy_kept(text, v);
+    hand_over(v, kept);
+    if (out) expr.assign(std::move(*out));
 }
 
 }  // namespace tarvel::rad2

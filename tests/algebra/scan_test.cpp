@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "algebra_test_util.h"
 
 using namespace tarvel;
@@ -45,6 +48,28 @@ TEST(AlgebraScan, GetfactorWalksFactorsWithoutSignOrStar) {
         EXPECT_EQ(getfactor(c.term, c.pos, out), c.next) << c.term << " at " << c.pos;
         EXPECT_EQ(out, c.factor) << c.term << " at " << c.pos;
     }
+}
+
+TEST(AlgebraScan, CountCharAgreesWithAByteLoopOnAnyBytes) {
+    // Every byte value as the one counted, in strings of every length up to
+    // three words and at every offset, bytes from the whole range (a match
+    // beside 0x00, 0x7f, 0x80 and 0xff, or eight in a word, is where a
+    // word-wise count slips).
+    std::mt19937 rng(99);
+    const char alphabet[] = {'\0', '\x7f', '\x80', '\xff', 's', 'r', 't', '*', '+', '-'};
+    for (int c = 0; c < 256; ++c)
+        for (std::size_t n = 0; n <= 24; ++n) {
+            std::string text(n + 3, ' ');
+            for (char& b : text)
+                b = rng() % 3 ? alphabet[rng() % sizeof alphabet] : static_cast<char>(rng());
+            if (n >= 8 && c % 2 == 0) std::fill(text.begin(), text.begin() + 8, static_cast<char>(c));
+            for (std::size_t off = 0; off < 3; ++off) {
+                const std::string_view v = std::string_view(text).substr(off, n);
+                std::size_t expected = 0;
+                for (char b : v) expected += b == static_cast<char>(c);
+                ASSERT_EQ(count_char(v, static_cast<char>(c)), expected) << "c " << c << " n " << n;
+            }
+        }
 }
 
 TEST(AlgebraScan, CountsStripAndNegate) {
