@@ -233,10 +233,15 @@ def main():
     ap.add_argument("--largest-ladder", type=int, default=17)
     ap.add_argument("--repeat", type=int, default=1, help="runs per case; the fastest is kept")
     ap.add_argument("--markdown", action="store_true")
+    ap.add_argument("--compare", default=None,
+                    help="another build of the program: each repeat runs it too, right after this"
+                         " one, and its least processor time is shown beside (before/after on a"
+                         " shared machine, where minutes apart differ by a fifth)")
     ap.add_argument("--dir", default="/dev/shm" if os.access("/dev/shm", os.W_OK) else None,
                     help="where the runs write (default: memory, so that a busy disk does not blur the times)")
     args = ap.parse_args()
     tarvel = os.path.abspath(args.tarvel)
+    other = os.path.abspath(args.compare) if args.compare else None
     options = args.options.split(",")
 
     with open("/proc/loadavg") as f:
@@ -250,7 +255,12 @@ def main():
         fixed[option] = min(r["cpu"] for r in runs)
     print("# fixed cost of a run (processor s, one-section ladder): " +
           ", ".join("%s %.4f" % (o, fixed[o]) for o in options))
-    if args.markdown:
+    if other:
+        print("# compared with %s, run right after each run of the program" % other)
+    if args.markdown and other:
+        print("| circuit | option | other: cpu s | cpu s | cpu / other |")
+        print("|---|---|---:|---:|---:|")
+    elif args.markdown:
         print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) | net ratio |")
         print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     else:
@@ -269,13 +279,23 @@ def main():
         for option in options:
             best = None
             floor = None  # the least of the repeats: a write, too, is slowed by others
+            other_cpu = None
             for _ in range(max(1, args.repeat)):
                 r = run_case(tarvel, name, netlist, option, unknown, args.dir)
                 if best is None or r["cpu"] < best["cpu"]:
                     best = r
                 f = max(r["floor_wall"], r["floor_cpu"])
                 floor = f if floor is None else min(floor, f)
+                if other:
+                    o = run_case(other, name, netlist, option, unknown, args.dir)["cpu"]
+                    other_cpu = o if other_cpu is None else min(other_cpu, o)
             r = best
+            if other:
+                line = (name, option, other_cpu, r["cpu"], r["cpu"] / other_cpu)
+                print(("| %s | %s | %.3g | %.3g | %.2f |" if args.markdown else
+                       "%-22s %-9s %8.3g %8.3g %7.2f") % line)
+                sys.stdout.flush()
+                continue
             eng = "%.3g" % engine if engine is not None else "-"
             ratio = "%.1f" % (r["cpu"] / (engine + floor)) if engine else "-"
             net = "%.1f" % (max(0.0, r["cpu"] - fixed[option]) / (engine + floor)) if engine else "-"
