@@ -405,7 +405,8 @@ int main(int argc, char** argv) {
             }
             std::string netlist;
             char buf[65536];
-            for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) netlist.append(buf, got);
+            for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;)
+                netlist.append(buf, got);
             std::fclose(f);
             std::string name = path.substr(path.find_last_of('/') + 1);
             name = name.substr(0, name.find_last_of('.'));

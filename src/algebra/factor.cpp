@@ -231,7 +231,8 @@ void common_factor(const AlgebraContext& ctx, std::string& expr, std::string& ou
         split_factors(ref, ref_factors);
         std::vector<Candidate> names = candidates(ref_factors);
         std::size_t alive = 0;
-        if (!least_counts(expr, names, factors, alive)) return common_factor_stepwise(ctx, expr, out);
+        if (!least_counts(expr, names, factors, alive))
+            return common_factor_stepwise(ctx, expr, out);
 
         const bool negative = last_plus == std::string::npos;
         if (negative) negate(expr);

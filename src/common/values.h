@@ -73,8 +73,8 @@ private:
     void take_new_entries();
     ValueTable& table_;
     ValueOptions options_;
-    std::size_t taken_ = 0;           // table entries hashed so far
-    std::vector<std::string> names_;  // first entry of each name
+    std::size_t taken_ = 0;             // table entries hashed so far
+    std::vector<std::string> names_;    // first entry of each name
     std::vector<std::uint64_t> heads_;  // head_word of each name
     std::vector<double> values_;
     std::vector<std::uint32_t> slots_;  // open addressing: index + 1, 0 free

@@ -178,8 +178,8 @@ void hand_over(Verdicts& v, KeptTerms* kept) {
 
 }  // namespace
 
-void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
-                          ValueTable& table, KeptTerms* kept) {
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table,
+                          KeptTerms* kept) {
     if (kept) kept->clear();
     if (is_zero(expr) || single_term(expr)) return;
     Verdicts v;

@@ -31,8 +31,8 @@ struct KeptTerms {
 std::string approximate(const AlgebraContext& ctx, std::string_view expr, double t,
                         ValueTable& table, KeptTerms* kept = nullptr);
 // The same in place, with no copy on such a result.
-void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t,
-                          ValueTable& table, KeptTerms* kept = nullptr);
+void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table,
+                          KeptTerms* kept = nullptr);
 // The same on a text that may be shared: one that keeps every term is left
 // as it is, neither copied nor edited.
 void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,

@@ -133,7 +133,6 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const S
                   r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 
-
 // The console line and the determinant file's reason for a result too
 // large to write; without a threshold it says how to see its terms.
 std::string too_large_reason(const Rad2& r, const std::string& message) {

@@ -189,14 +189,13 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     std::vector<double> sums;
     std::vector<int> s_powers;
     {
-        const Grouping by_s =
-            group_terms(ctx, expr, s_power, numeric ? reported.term_values : nullptr,
-                        reported.term_s_powers);
+        const Grouping by_s = group_terms(
+            ctx, expr, s_power, numeric ? reported.term_values : nullptr, reported.term_s_powers);
         std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
         list_groups(
             ctx, out, expr, negated, by_s,
-            [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); },
-            numeric ? &*lookup : nullptr, &sums);
+            [&](int p) { std::fprintf(out, "\ns**%1d terms:\n", p); }, numeric ? &*lookup : nullptr,
+            &sums);
         s_powers = by_s.powers;
     }
     if (by_variable) {

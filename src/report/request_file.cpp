@@ -56,18 +56,20 @@ bool read_words_in_blocks(std::FILE* in, long n, const std::function<void(std::s
     // As large as what is left of the file, up to a megabyte: a short record
     // does not pay for a large block.
     std::size_t length = std::size_t{1} << 20;
-    if (size > 0) length = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(size - static_cast<double>(start), 0.0)), 4096, length);
+    if (size > 0)
+        length = std::clamp<std::size_t>(
+            static_cast<std::size_t>(std::max(size - static_cast<double>(start), 0.0)), 4096,
+            length);
     const auto block = std::make_unique_for_overwrite<char[]>(length);
     std::string word;
-    bool in_word = false;   // word holds the start of one the block cut
-    long at = start;        // file offset of block[0]
+    bool in_word = false;     // word holds the start of one the block cut
+    long at = start;          // file offset of block[0]
     long after_last = start;  // just past the last word handed over
     long done = 0;
     const auto hand_over = [&](long end) {
         after_last = end;
         each(word);
-        if ((done & 0xffff) == 0xffff && size > 0)
-            report_progress(static_cast<double>(end) / size);
+        if ((done & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(end) / size);
         ++done;
     };
     while (done < n) {

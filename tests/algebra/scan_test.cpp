@@ -62,7 +62,8 @@ TEST(AlgebraScan, CountCharAgreesWithAByteLoopOnAnyBytes) {
             std::string text(n + 3, ' ');
             for (char& b : text)
                 b = rng() % 3 ? alphabet[rng() % sizeof alphabet] : static_cast<char>(rng());
-            if (n >= 8 && c % 2 == 0) std::fill(text.begin(), text.begin() + 8, static_cast<char>(c));
+            if (n >= 8 && c % 2 == 0)
+                std::fill(text.begin(), text.begin() + 8, static_cast<char>(c));
             for (std::size_t off = 0; off < 3; ++off) {
                 const std::string_view v = std::string_view(text).substr(off, n);
                 std::size_t expected = 0;

@@ -167,16 +167,14 @@ void expect_same_handed_report(const std::string& expr, double t, const std::str
     for (bool by_var : {false, true})
         for (bool minus : {false, true}) {
             SCOPED_TRACE(std::string(by_var ? "by GM" : "") + (minus ? " negated" : ""));
-            const Printed a =
-                plain_report(minus ? negated : kept, by_var, "GM", true, table, "");
+            const Printed a = plain_report(minus ? negated : kept, by_var, "GM", true, table, "");
             MemoryFile out;
             ValueTable tc = table;
             report_sorted(ctx, out.get(), ReportedText{kept, minus, &values, &found.s_powers},
                           by_var, "GM", &tc);
             EXPECT_EQ(out.text(), a.file);
             MemoryFile plain_out;
-            report_sorted(ctx, plain_out.get(), ReportedText{kept, minus}, by_var, "GM",
-                          nullptr);
+            report_sorted(ctx, plain_out.get(), ReportedText{kept, minus}, by_var, "GM", nullptr);
             EXPECT_EQ(plain_out.text(),
                       plain_report(minus ? negated : kept, by_var, "GM", false, table, "").file);
         }
@@ -188,7 +186,8 @@ TEST(ReportPaths, HandedValuesAndNegationReportAsThePlainPath) {
     std::mt19937 rng(4711);
     for (int i = 0; i < 300; ++i) {
         const std::string e = random_result(rng);
-        for (double t : {0.5, 0.01, 1e-9}) expect_same_handed_report(e, t, "random " + std::to_string(i));
+        for (double t : {0.5, 0.01, 1e-9})
+            expect_same_handed_report(e, t, "random " + std::to_string(i));
     }
     for (const char* e : {"+0", "+1", "-1", "+GM", "-sC1*sC1*sC1", "+1+1+1", "+GM+sC1*GO"})
         expect_same_handed_report(e, 0.1, "edge");
@@ -322,8 +321,8 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
     // Terms that share part of a factor, empty and unit factors, a name
     // without a value between known ones, one after the other.
     const std::vector<std::string> terms = {
-        "+G1*G2", "+G1*G2*GM", "+G1*G2*GMX", "+G1*G2*GM", "+G1", "+G1*", "+G1**G2",
-        "-1*G1",  "+kA*G1",    "+G1*X9*G2",  "+G1*G2",    "G2*sC1", "+G2*sC1*sC1", "+G2*sC",
+        "+G1*G2", "+G1*G2*GM", "+G1*G2*GMX", "+G1*G2*GM", "+G1", "+G1*", "+G1**G2", "-1*G1",
+        "+kA*G1", "+G1*X9*G2", "+G1*G2", "G2*sC1", "+G2*sC1*sC1", "+G2*sC",
         // neighbours that part within the first eight bytes of the body, in
         // the second eight, and after them
         "+G1*G2*GM*sC1*sL3", "+G1*G2*GM*sC2*sL3", "+G1*G2*GO*sC2*sL3", "+G1*G2*GO*sC2*sL3*GM",

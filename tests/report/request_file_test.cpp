@@ -164,11 +164,15 @@ TEST(RequestFile, TermsReadTheSameFromFilesMemoryAndPipes) {
     for (int i = 0; i < 300000; ++i) big += (i % 2 ? "-G" : "+sC") + std::to_string(i) + "\n";
     std::string across(5000, 'x');
     across[0] = '+';
-    const std::string controls = std::string("+GA\x01\x02" "BCDEFGH") + std::string(1, '\0') +
-                                 "\x1f\x7f\x80\xff" "XYZ*G12345678";
-    const std::string text = "A:\n3\n+G1 +G2\t-G3\r\nB: 2\n  +sC1*G2\n\n\v+G" + std::string(1, '\0') +
-                             "9\nC:\n2\n" + across + "\n" + controls + "\f\n" + big +
-                             "D:\n5\n+G1\n+G2";
+    const std::string controls = std::string(
+                                     "+GA\x01\x02"
+                                     "BCDEFGH") +
+                                 std::string(1, '\0') +
+                                 "\x1f\x7f\x80\xff"
+                                 "XYZ*G12345678";
+    const std::string text = "A:\n3\n+G1 +G2\t-G3\r\nB: 2\n  +sC1*G2\n\n\v+G" +
+                             std::string(1, '\0') + "9\nC:\n2\n" + across + "\n" + controls +
+                             "\f\n" + big + "D:\n5\n+G1\n+G2";
     // What the records must hold: the words in order, each record taking the
     // label, the count (dropped) and as many as its count.
     const std::vector<std::string> words = words_of(text);
