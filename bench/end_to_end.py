@@ -17,7 +17,10 @@ floor: the time to write those same bytes to a file of the same directory
 (by default in /dev/shm, so that a busy disk does not blur the figures).
 With --engine-bench the engine's own time for the circuit determinant
 (engine_bench --only NAME --no-ref) is shown beside it, with the ratio
-processor time / (engine + write floor).
+processor time / (engine + write floor); and the engine's first run alone
+(engine_bench repeats a short expansion and takes the mean, while the
+program's one expansion faults its memory in as that first run does), with
+processor time / (first run + write floor).
 
 The fixed cost of a run (starting the program, reading a netlist, the
 dialogue, creating and renaming the files) is measured once per option set
@@ -191,7 +194,9 @@ def run_case(tarvel, name, netlist, option, unknown, where):
 
 def engine_time(engine_bench, name):
     """Processor seconds of the engine alone on a circuit engine_bench generates,
-    or on a netlist file (a name ending in .cir)."""
+    or on a netlist file (a name ending in .cir): the mean of its repeats and
+    its first run alone, which faults its memory in as the program's one
+    expansion does."""
     if not engine_bench:
         return None
     if name.endswith(".cir"):
@@ -202,12 +207,17 @@ def engine_time(engine_bench, name):
     out = subprocess.run([engine_bench] + args, capture_output=True, text=True).stdout
     for line in out.splitlines():
         words = line.split()
-        # name n terms characters "not run" seconds MB write ratio same
+        # name n terms characters "not run" seconds MB write ratio same first
         if words and words[0] == name and len(words) >= 8:
             try:
-                return float(words[6])
+                mean = float(words[6])
             except ValueError:
                 return None
+            try:
+                first = float(words[-1])
+            except ValueError:
+                first = mean
+            return mean, first
     return None
 
 
@@ -261,20 +271,22 @@ def main():
         print("| circuit | option | other: cpu s | cpu s | cpu / other |")
         print("|---|---|---:|---:|---:|")
     elif args.markdown:
-        print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) | net ratio |")
-        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+        print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) | net ratio | engine's first run s | cpu / (first + floor) |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     else:
-        print("%-22s %-9s %8s %8s %8s %10s %8s %8s %7s %7s" % (
+        print("%-22s %-9s %8s %8s %8s %10s %8s %8s %7s %7s %8s %7s" % (
             "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio",
-            "net"))
+            "net", "first s", "/first"))
     for name, bench_name, netlist in circuits(args.largest_ladder):
         if args.only and args.only not in name:
             continue
-        engine = None
+        engine = first = None
         if bench_name:  # the least of the repeats, as for the runs
             times = [engine_time(args.engine_bench, bench_name) for _ in range(max(1, args.repeat))]
             times = [t for t in times if t is not None]
-            engine = min(times) if times else None
+            if times:
+                engine = min(t[0] for t in times)
+                first = min(t[1] for t in times)
         unknown = last_unknown(tarvel, name, netlist, args.dir)
         for option in options:
             best = None
@@ -299,15 +311,17 @@ def main():
             eng = "%.3g" % engine if engine is not None else "-"
             ratio = "%.1f" % (r["cpu"] / (engine + floor)) if engine else "-"
             net = "%.1f" % (max(0.0, r["cpu"] - fixed[option]) / (engine + floor)) if engine else "-"
+            fst = "%.3g" % first if first is not None else "-"
+            to_first = "%.1f" % (r["cpu"] / (first + floor)) if first else "-"
             status = "" if r["ok"] else "  FAILED: " + r["tail"].strip().splitlines()[-1]
             if args.markdown:
-                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.3g | %s | %s | %s |%s" % (
+                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.3g | %s | %s | %s | %s | %s |%s" % (
                     name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
-                    net, status))
+                    net, fst, to_first, status))
             else:
-                print("%-22s %-9s %8.3g %8.3g %8.0f %10.1f %8.3g %8s %7s %7s%s" % (
+                print("%-22s %-9s %8.3g %8.3g %8.0f %10.1f %8.3g %8s %7s %7s %8s %7s%s" % (
                     name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
-                    net, status))
+                    net, fst, to_first, status))
             sys.stdout.flush()
     with open("/proc/loadavg") as f:
         print("# load average at the end %s" % " ".join(f.read().split()[:3]))

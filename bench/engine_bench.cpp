@@ -12,7 +12,9 @@
 //
 // Prints one line per circuit: n, terms and characters of the denominator,
 // seconds and peak resident memory of the reference and of the engine, the
-// time to write the text to a file, and whether both gave the same string.
+// time to write the text to a file, whether both gave the same string, and
+// the engine's first run alone (short runs are repeated and averaged; the
+// first faults its memory in, as a program's one expansion does).
 // With ENGINE_BENCH_STATS set, the engine's own counts go to stderr too.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -176,6 +178,7 @@ struct Measure {
     bool failed = false;  // ended with a fatal message
     double seconds = 0;
     double write_seconds = 0;
+    double first_seconds = 0;  // the first of the repeated runs
     long peak_kb = 0;
     unsigned long long hash = 0;
     unsigned long long characters = 0;
@@ -211,8 +214,10 @@ double cpu_now() {
 }
 
 // Processor seconds of one run of `work`, repeated until a tenth of a
-// second has passed so that short runs are measured too.
-double repeated(const std::function<void()>& work) {
+// second has passed so that short runs are measured too; `first` (when
+// given) receives the first run's own time, which alone faults its memory
+// in, as a program's one expansion does.
+double repeated(const std::function<void()>& work, double* first = nullptr) {
     int runs = 0;
     const double t0 = cpu_now();
     double t = t0;
@@ -220,6 +225,7 @@ double repeated(const std::function<void()>& work) {
         work();
         ++runs;
         t = cpu_now();
+        if (runs == 1 && first) *first = t - t0;
     } while (t - t0 < 0.1);
     return (t - t0) / runs;
 }
@@ -297,7 +303,8 @@ void run_case(Settings& set, const std::string& name, const std::string& netlist
         tarvel::FastDetStats st;
         std::string d;
         m.seconds =
-            repeated([&] { d = tarvel::fast_determinant(l.y, l.error_analysis, opt, &st); });
+            repeated([&] { d = tarvel::fast_determinant(l.y, l.error_analysis, opt, &st); },
+                     &m.first_seconds);
         m.hash = fnv(d);
         m.characters = d.size();
         m.terms = st.terms;
@@ -346,8 +353,10 @@ void run_case(Settings& set, const std::string& name, const std::string& netlist
         set.skip_ref_family = family;  // larger ones run longer still
     std::snprintf(same, sizeof same, "%s",
                   fast.done && ref.done ? (fast.hash == ref.hash ? "yes" : "NO") : "-");
-    std::printf("%-24s %3zu %10llu %12llu %s %s %s %4s\n", name.c_str(), n, fast.terms,
-                fast.characters, refcol, fastcol, ratio, same);
+    char first[32] = "-";
+    if (fast.done) std::snprintf(first, sizeof first, "%.3g", fast.first_seconds);
+    std::printf("%-24s %3zu %10llu %12llu %s %s %s %4s %8s\n", name.c_str(), n, fast.terms,
+                fast.characters, refcol, fastcol, ratio, same, first);
     std::fflush(stdout);
 }
 
@@ -394,8 +403,9 @@ int main(int argc, char** argv) {
             while (i + 1 < argc && argv[i + 1][0] != '-') files.push_back(argv[++i]);
         }
     }
-    std::printf("%-24s %3s %10s %12s %9s %8s %9s %8s %8s %9s %4s\n", "circuit", "n", "terms",
-                "characters", "ref s", "ref MB", "fast s", "fast MB", "write s", "speedup", "same");
+    std::printf("%-24s %3s %10s %12s %9s %8s %9s %8s %8s %9s %4s %8s\n", "circuit", "n", "terms",
+                "characters", "ref s", "ref MB", "fast s", "fast MB", "write s", "speedup", "same",
+                "first s");
     if (!files.empty()) {
         for (const std::string& path : files) {
             std::FILE* f = std::fopen(path.c_str(), "rb");
