@@ -1,9 +1,17 @@
 #include "common/textio.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "common/progress.h"
 
 namespace tarvel {
 
@@ -14,6 +22,83 @@ namespace {
 // library call per character. The streams are the caller's alone, so the
 // stream lock is not taken per character either.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The first space at or after i in p[0, n), or n. Spaces are bytes below
+// 0x21: eight bytes at a time, the lowest byte flagged by the test for a
+// byte below 0x21 is one, and only such a byte is looked at closely.
+std::size_t next_space(const char* p, std::size_t i, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            const std::uint64_t low = (w - ones * 0x21) & ~w & highs;
+            if (!low) {
+                i += 8;
+                continue;
+            }
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(low) >> 3);
+            if (is_space(static_cast<unsigned char>(p[at]))) return at;
+            i = at + 1;  // a control byte that is not a space: part of the word
+        }
+    }
+    while (i < n && !is_space(static_cast<unsigned char>(p[i]))) ++i;
+    return i;
+}
+
+// read_text_words a block at a time: the stream is then set just past the
+// last word handed over, where read_text_word leaves it. False when the
+// stream cannot be set back (a pipe): nothing is read then. `size` is the
+// file's size for the progress, 0 when unknown.
+bool read_words_in_blocks(std::FILE* in, long n, const std::function<void(std::string&)>& each,
+                          double size) {
+    const long start = std::ftell(in);
+    if (start < 0 || std::fseek(in, start, SEEK_SET) != 0) return false;
+    // As large as what is left of the file, up to a megabyte: a short record
+    // does not pay for a large block. A stream of unknown size (a memory
+    // stream) gets 64 KiB: a megabyte for each of its short records made a
+    // file of many records crawl.
+    std::size_t length = std::size_t{1} << 16;
+    if (size > 0)
+        length = std::clamp<std::size_t>(
+            static_cast<std::size_t>(std::max(size - static_cast<double>(start), 0.0)), 4096,
+            std::size_t{1} << 20);
+    const auto block = std::make_unique_for_overwrite<char[]>(length);
+    std::string word;
+    bool in_word = false;     // word holds the start of one the block cut
+    long at = start;          // file offset of block[0]
+    long after_last = start;  // just past the last word handed over
+    long done = 0;
+    const auto hand_over = [&](long end) {
+        after_last = end;
+        each(word);
+        if ((done & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(end) / size);
+        ++done;
+    };
+    while (done < n) {
+        const std::size_t got = std::fread(block.get(), 1, length, in);
+        if (got == 0) break;
+        std::size_t i = 0;
+        while (i < got && done < n) {
+            if (!in_word) {
+                while (i < got && is_space(static_cast<unsigned char>(block[i]))) ++i;
+                if (i == got) break;
+                word.clear();
+                in_word = true;
+            }
+            const std::size_t j = next_space(block.get(), i, got);
+            word.append(block.get() + i, j - i);
+            i = j;
+            if (j == got) break;  // it may go on in the next block
+            in_word = false;
+            hand_over(at + static_cast<long>(j));
+        }
+        at += static_cast<long>(got);
+    }
+    if (in_word && done < n) hand_over(at);  // the end of the file ends a word
+    std::fseek(in, after_last, SEEK_SET);
+    return true;
+}
 
 }  // namespace
 
@@ -53,6 +138,21 @@ bool parse_integer_word(const std::string& word, long& value) {
     errno = 0;
     value = std::strtol(word.c_str(), &end, 10);
     return errno == 0 && end == word.c_str() + word.size();
+}
+
+void read_text_words(std::FILE* in, long n, const std::function<void(std::string& word)>& each) {
+    if (n <= 0) return;
+    // The share of the file read so far is the progress.
+    struct stat st {};
+    const double size =
+        fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
+    if (read_words_in_blocks(in, n, each, size)) return;
+    std::string word;
+    for (long i = 0; i < n && read_text_word(in, word); ++i) {
+        each(word);
+        if ((i & 0xffff) == 0xffff && size > 0)
+            report_progress(static_cast<double>(std::ftell(in)) / size);
+    }
 }
 
 }  // namespace tarvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace tarvel {
@@ -12,6 +13,13 @@ bool read_text_line(std::FILE* in, std::string& line);
 // One whitespace-delimited word of any length, as "%s" reads it; false at
 // the end of the file.
 bool read_text_word(std::FILE* in, std::string& word);
+
+// Up to n words, each handed to `each` (which may change the string), as n
+// calls of read_text_word would give them and leaving the stream where they
+// would: read a block at a time where the stream can be set back (a request
+// record's millions of terms took a fifth of a filter run a character at a
+// time), else word by word. Shows the share of the file read as progress.
+void read_text_words(std::FILE* in, long n, const std::function<void(std::string& word)>& each);
 
 // A whole word that is a decimal integer with an optional sign: strtol alone
 // would take "12x" as 12 and an empty word as 0, and a count or index read
