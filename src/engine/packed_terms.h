@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "engine/render.h"
 #include "engine/run.h"
@@ -49,17 +50,43 @@ bool key_greater(const std::uint64_t* a, const std::uint64_t* b) {
     return false;
 }
 
-// The ascending factor ids of a packed key.
-template <std::size_t W>
-void ids_of_key(const Packing& pk, const std::uint64_t* key, std::vector<std::uint32_t>& ids) {
-    ids.clear();
-    for (std::size_t w = 0; w < W; ++w)
-        for (unsigned i = 0; i < pk.per_word; ++i) {
-            const std::uint64_t d = (key[w] >> (64 - pk.bits * (i + 1))) & pk.mask;
-            if (d == 0) return;
-            ids.push_back(pk.top - static_cast<std::uint32_t>(d));
+// Hands each factor id of a packed key to f, ascending, while f returns
+// true.
+template <std::size_t W, class F>
+inline void for_each_key_id(const Packing& pk, const std::uint64_t* key, F&& f) {
+    // Copies: f may write through a char pointer, which could alias pk.
+    const unsigned bits = pk.bits, per_word = pk.per_word, drop = 64 - bits;
+    const std::uint32_t top = pk.top;
+    for (std::size_t w = 0; w < W; ++w) {
+        std::uint64_t x = key[w];
+        for (unsigned i = 0; i < per_word; ++i) {
+            const std::uint64_t d = x >> drop;  // the code at the top
+            if (d == 0 || !f(top - static_cast<std::uint32_t>(d))) return;
+            x <<= bits;
         }
+    }
 }
+
+// The ascending factor ids of a packed key, decoded into a buffer of room
+// for the most a key holds; valid until the next key is decoded. With
+// `most`, only the first `most` of them.
+template <std::size_t W>
+class KeyIds {
+public:
+    std::span<const std::uint32_t> operator()(const Packing& pk, const std::uint64_t* key,
+                                              std::size_t most = 64 * W) {
+        std::size_t n = 0;
+        if (most > 0)
+            for_each_key_id<W>(pk, key, [&](std::uint32_t id) {
+                ids_[n++] = id;
+                return n < most;
+            });
+        return {ids_, n};
+    }
+
+private:
+    std::uint32_t ids_[64 * W];
+};
 
 // The top `n` bits of a word set.
 inline std::uint64_t top_mask(unsigned n) {
@@ -295,10 +322,10 @@ struct MergeBuilder {
         Coef acc = 0;
         bool have = false;
         std::size_t bodies = 0, terms = 0, chars = 0;
-        std::vector<std::uint32_t> ids;
+        KeyIds<W> decode;
         auto close_key = [&] {
             if (!have || acc == 0) return;
-            ids_of_key<W>(pk, key, ids);
+            const std::span<const std::uint32_t> ids = decode(pk, key);
             if (is_zero_term(ft, ids)) return;
             std::size_t len = ids.empty() ? 2 : ids.size();  // sign, stars, or "+1"
             for (auto id : ids) len += ft.names[id].size();
@@ -348,11 +375,8 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
         }
         v.resize(out);
     }
-    std::vector<std::uint32_t> ids;
-    auto text_of = [&](const PackedTerm<W, Coef>& t) {
-        ids_of_key<W>(pk, t.key, ids);
-        return body_text(ft, ids);
-    };
+    KeyIds<W> decode;
+    auto text_of = [&](const PackedTerm<W, Coef>& t) { return body_text(ft, decode(pk, t.key)); };
     // drop what cancelled and the lone zero factor; the unity term (no
     // factors, written "1") sorted last by its key, so move it to its place
     std::size_t out = 0;
@@ -361,7 +385,8 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
     for (std::size_t i = 0; i < v.size(); ++i) {
         const PackedTerm<W, Coef>& t = v[i];
         if (t.coef == 0) continue;
-        ids_of_key<W>(pk, t.key, ids);
+        // no factor, or one: the first two tell
+        const std::span<const std::uint32_t> ids = decode(pk, t.key, 2);
         if (ids.empty()) {
             unity = true;
             unity_term = t;
@@ -380,7 +405,7 @@ std::string render_packed(EngineRun& run, PackedPoly<W, Coef> p, bool negate_all
 
     return write_terms<Coef>(
         run, v.size(),
-        [&](std::size_t i, std::vector<std::uint32_t>& out) { ids_of_key<W>(pk, v[i].key, out); },
+        [&](std::size_t i, auto&& f) { for_each_key_id<W>(pk, v[i].key, f); },
         [&](std::size_t i) { return v[i].coef; }, negate_all);
 }
 

@@ -2,7 +2,7 @@
 
 namespace tarvel::engine {
 
-std::string body_text(const FactorTable& ft, const std::vector<std::uint32_t>& ids) {
+std::string body_text(const FactorTable& ft, std::span<const std::uint32_t> ids) {
     if (ids.empty()) return "1";
     std::string s;
     for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -212,9 +212,10 @@ std::string render_lists(EngineRun& run, ListPoly<Id, Coef> p, bool negate_all) 
     };
     std::sort(keep.begin(), keep.end(), before);
 
-    auto ids_of = [&](std::size_t k, std::vector<std::uint32_t>& ids) {
+    auto ids_of = [&](std::size_t k, auto&& f) {
         const std::uint32_t i = keep[k];
-        ids.assign(p.pool.begin() + p.start[i], p.pool.begin() + p.start[i + 1]);
+        for (auto j = p.start[i]; j < p.start[i + 1]; ++j)
+            if (!f(std::uint32_t{p.pool[j]})) return;
     };
     return write_terms<Coef>(
         run, keep.size(), ids_of, [&](std::size_t k) { return p.coef[keep[k]]; }, negate_all);

@@ -260,6 +260,33 @@ TEST(FastDet, CanonicalOrderWithAwkwardNames) {
     }
 }
 
+TEST(FastDet, NamesOfEveryLengthAroundAMachineWord) {
+    // Bodies are written a factor per word where the name and its "*" fit in
+    // eight bytes: names of 1 to 17 characters, mixed in one body, repeated
+    // terms (written as copies) and a lone unity term.
+    std::vector<std::string> names;
+    for (std::size_t len = 1; len <= 17; ++len)
+        names.push_back("G" + std::string(len - 1, static_cast<char>('A' + len % 26)));
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t n = 1 + round % 4;
+        SymMatrix m(n, std::vector<std::string>(n, "+0"));
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                if (rng() % 3 == 0 && r != c) continue;
+                std::string e;
+                for (unsigned t = 0; t < 1 + rng() % 3; ++t) {
+                    const std::string term =
+                        (rng() % 2 ? "+" : "-") + (rng() % 9 == 0 ? "1" : names[rng() % names.size()]);
+                    e += term;
+                    if (rng() % 3 == 0) e += term;
+                }
+                m[r][c] = e;
+            }
+        EXPECT_EQ(tarvel::fast_determinant(m, false), plain_det(m, false)) << "round " << round;
+    }
+}
+
 // A body that starts with "1" and goes on ("10", "12", "1*G1") is unity
 // inside the reference's products but stands written when the rest of its
 // transversal is unity too; the last one multiplied (the entry with the most
