@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -114,7 +115,41 @@ struct MergeBuilder {
     };
     std::vector<Stream> streams;
 
-    MergeBuilder(EngineRun& r, std::size_t e) : run(r), pk(r.packing), expect(e) {}
+    // How many digits of a word are at least c. The digits of a key fall
+    // from the top, so they are the digits before c's place. Scanning them
+    // one by one costs a shift and a branch each; instead every other digit
+    // is masked out, which leaves the lowest bit of the empty digit above
+    // each kept one as its guard: set the guards, subtract c from every
+    // kept digit at once, and a guard survives where its digit was at least
+    // c. Those digits come first, so the lowest surviving guard tells how
+    // many; the top digit, with no room above it, is compared alone when
+    // no guard survives.
+    struct DigitCount {
+        std::uint64_t mask[2] = {}, guard[2] = {}, ones[2] = {};  // even digits from 2, odd
+        std::uint8_t through[64] = {};  // offset of digit i-1 (digit i's guard) -> i
+        unsigned drop = 0;
+        explicit DigitCount(const Packing& pk) : drop(64 - pk.bits) {
+            for (unsigned i = 1; i < pk.per_word; ++i) {
+                const unsigned at = 64 - pk.bits * (i + 1);  // offset of digit i
+                const int half = i % 2 ? 1 : 0;
+                mask[half] |= pk.mask << at;
+                guard[half] |= std::uint64_t(1) << (at + pk.bits);
+                ones[half] |= std::uint64_t(1) << at;
+                through[at + pk.bits] = static_cast<std::uint8_t>(i);
+            }
+        }
+        unsigned operator()(std::uint64_t word, std::uint64_t c) const {
+            std::uint64_t kept = 0;
+            for (int h = 0; h < 2; ++h)
+                kept |= (((word & mask[h]) | guard[h]) - c * ones[h]) & guard[h];
+            if (kept) return 1u + through[std::countr_zero(kept)];
+            return (word >> drop) >= c ? 1 : 0;
+        }
+    };
+    DigitCount at_least;
+
+    MergeBuilder(EngineRun& r, std::size_t e)
+        : run(r), pk(r.packing), expect(e), at_least(r.packing) {}
 
     void add_product(const Entry& e, const PackedPoly<W, Coef>& m, int sign) {
         for (const EntryTerm& et : e.terms) {
@@ -188,8 +223,7 @@ struct MergeBuilder {
             for (std::size_t w = 0; w < W; ++w) {
                 const std::uint64_t word = key[w];
                 if (!placed) {
-                    unsigned i = 0;
-                    while (i < per_word && ((word >> (64 - bits * (i + 1))) & dmask) >= c) ++i;
+                    const unsigned i = at_least(word, c);
                     if (i == per_word) {
                         out[w] = word;
                         continue;
