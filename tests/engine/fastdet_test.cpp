@@ -228,6 +228,27 @@ TEST(FastDet, HandWorkedSmallCases) {
     }
 }
 
+// An n x n matrix of sums of one to three signed bodies that `body` gives;
+// a third of the entries off the diagonal are zero. With `repeats`, a third
+// of the terms are written twice.
+template <class Body>
+SymMatrix random_matrix(std::mt19937& rng, std::size_t n, bool repeats, Body body) {
+    SymMatrix m(n, std::vector<std::string>(n, "+0"));
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c) {
+            if (rng() % 3 == 0 && r != c) continue;
+            std::string e;
+            for (unsigned t = 0; t < 1 + rng() % 3; ++t) {
+                const std::string b = body();
+                const std::string term = (rng() % 2 ? "+" : "-") + b;
+                e += term;
+                if (repeats && rng() % 3 == 0) e += term;
+            }
+            m[r][c] = e;
+        }
+    return m;
+}
+
 TEST(FastDet, CanonicalOrderWithAwkwardNames) {
     // "X" is a prefix of "X!" and "!" sorts below "*": the body X*A is the
     // greater text although the factor X! is the greater name.
@@ -243,19 +264,11 @@ TEST(FastDet, CanonicalOrderWithAwkwardNames) {
                                             "Y", "1",  "A",   "X(", "W&"};
     std::mt19937 rng(7);
     for (int round = 0; round < 40; ++round) {
-        const std::size_t n = 2 + round % 3;
-        SymMatrix m(n, std::vector<std::string>(n, "+0"));
-        for (std::size_t r = 0; r < n; ++r)
-            for (std::size_t c = 0; c < n; ++c) {
-                if (rng() % 3 == 0 && r != c) continue;
-                std::string e;
-                for (unsigned t = 0; t < 1 + rng() % 3; ++t) {
-                    std::string name = names[rng() % names.size()];
-                    if (name == "X+") name = "X&";  // "+" cannot stand in a name
-                    e += (rng() % 2 ? "+" : "-") + name;
-                }
-                m[r][c] = e;
-            }
+        const SymMatrix m = random_matrix(rng, 2 + round % 3, false, [&] {
+            std::string name = names[rng() % names.size()];
+            if (name == "X+") name = "X&";  // "+" cannot stand in a name
+            return name;
+        });
         EXPECT_EQ(tarvel::fast_determinant(m, false), plain_det(m, false)) << "round " << round;
     }
 }
@@ -269,20 +282,10 @@ TEST(FastDet, NamesOfEveryLengthAroundAMachineWord) {
         names.push_back("G" + std::string(len - 1, static_cast<char>('A' + len % 26)));
     std::mt19937 rng(2026);
     for (int round = 0; round < 60; ++round) {
-        const std::size_t n = 1 + round % 4;
-        SymMatrix m(n, std::vector<std::string>(n, "+0"));
-        for (std::size_t r = 0; r < n; ++r)
-            for (std::size_t c = 0; c < n; ++c) {
-                if (rng() % 3 == 0 && r != c) continue;
-                std::string e;
-                for (unsigned t = 0; t < 1 + rng() % 3; ++t) {
-                    const std::string term =
-                        (rng() % 2 ? "+" : "-") + (rng() % 9 == 0 ? "1" : names[rng() % names.size()]);
-                    e += term;
-                    if (rng() % 3 == 0) e += term;
-                }
-                m[r][c] = e;
-            }
+        const SymMatrix m = random_matrix(rng, 1 + round % 4, true, [&]() -> std::string {
+            if (rng() % 9 == 0) return "1";
+            return names[rng() % names.size()];
+        });
         EXPECT_EQ(tarvel::fast_determinant(m, false), plain_det(m, false)) << "round " << round;
     }
 }
