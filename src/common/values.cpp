@@ -159,15 +159,11 @@ double ask_value(std::string_view name, const ValueOptions& options) {
     }
 }
 
-namespace {
-
 const NamedValue* find_value(const ValueTable& table, std::string_view name) {
     for (const auto& v : table)
         if (v.name == name) return &v;
     return nullptr;
 }
-
-}  // namespace
 
 double term_value(std::string_view term, ValueTable& table, const ValueOptions& options) {
     // The factors follow the sign; a term given without a sign is read whole.

@@ -51,6 +51,10 @@ std::string reading_notice(std::string_view answer, const NumberReading& reading
 // of input is fatal for the options' stage.
 double ask_value(std::string_view name, const ValueOptions& options);
 
+// The entry term_value takes for a factor `name` (the first of that name),
+// or null.
+const NamedValue* find_value(const ValueTable& table, std::string_view name);
+
 // Product of the values of the term's factors (sign not applied); asks for
 // and appends missing entries.
 double term_value(std::string_view term, ValueTable& table, const ValueOptions& options);

@@ -83,6 +83,13 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
     run.error_analysis = error_analysis;
     run.memory_limit = options.memory_limit ? options.memory_limit : run_memory_budget();
     run.count_only = options.count_only;
+    if (options.facts) {
+        options.facts->clear();
+        if (options.factor_value && !options.count_only) {
+            run.factor_value = &options.factor_value;
+            run.facts = options.facts;
+        }
+    }
     std::string out;
     try {
         if (run.n == 0) {

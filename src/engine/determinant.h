@@ -28,6 +28,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,23 @@ namespace tarvel {
 
 // y[row][col]
 using SymMatrix = std::vector<std::vector<std::string>>;
+
+// What the engine knows of each term it writes, in text order (a term with
+// copies stands once per copy), so that a reader of values or powers of s
+// need not walk the text again.
+struct TermFacts {
+    std::vector<double> values;           // product of the factors' values, sign not applied
+    std::vector<std::uint16_t> s_powers;  // the 's' characters of the term
+    std::vector<std::uint8_t> with_k;     // 1 when a 'k' stands in the term
+    std::vector<std::uint16_t> lengths;   // its bytes, sign included (UINT16_MAX: at least that)
+    std::size_t size() const { return values.size(); }
+    void clear() {
+        values.clear();
+        s_powers.clear();
+        with_k.clear();
+        lengths.clear();
+    }
+};
 
 struct FastDetOptions {
     // Working-memory budget in bytes; 0 takes a quarter of the machine's
@@ -53,6 +73,13 @@ struct FastDetOptions {
     // characters while the last minor streams out, and return "" (a
     // result far too large to hold can still be counted exactly).
     bool count_only = false;
+    // With both set, `facts` receives each term's facts, its value being the
+    // product of factor_value of its factors taken left to right from 1.0
+    // (the order a reader of the text multiplies them in, so the doubles are
+    // the same). A factor without a value (nullopt) leaves `facts` empty, as
+    // does a result the engine does not write itself.
+    std::function<std::optional<double>(std::string_view name)> factor_value;
+    TermFacts* facts = nullptr;
 };
 
 struct FastDetStats {

@@ -3,8 +3,10 @@
 // measures the text, checks it against the memory budget and writes it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,11 +43,36 @@ struct FactorWords {
     }
 };
 
+// What write_terms adds up per factor for the terms' facts: its value, and
+// a tally whose sum over a term's factors gives the term's 's' characters
+// (bits 0-23), its factors holding a 'k' (bits 24-47) and its factors
+// without a value (from bit 48), in one addition per factor. A term is at
+// most a few thousand characters, and a name at least one.
+struct FactorFacts {
+    static constexpr std::uint64_t k_unit = std::uint64_t{1} << 24;
+    static constexpr std::uint64_t unknown_unit = std::uint64_t{1} << 48;
+    std::vector<double> value;  // factor_value of the name; 0 when it has none
+    std::vector<std::uint64_t> tally;
+    FactorFacts(const FactorTable& ft,
+                const std::function<std::optional<double>(std::string_view)>& factor_value)
+        : value(ft.names.size()), tally(ft.names.size()) {
+        for (std::size_t id = 0; id < ft.names.size(); ++id) {
+            const std::string& name = ft.names[id];
+            const std::optional<double> v = factor_value(name);
+            value[id] = v.value_or(0.0);
+            tally[id] =
+                std::min<std::uint64_t>(std::count(name.begin(), name.end(), 's'), k_unit - 1) +
+                (name.find('k') != std::string::npos ? k_unit : 0) + (v ? 0 : unknown_unit);
+        }
+    }
+};
+
 // Writes `count` terms: ids_of(i, f) hands term i's factor ids to f
 // (ascending, while f returns true) and coef_of(i) is its coefficient
 // (never 0); the term is written as |coef| copies of the signed body.
 // negate_all flips every sign. Fills the statistics' bodies, terms and
-// characters; "+0" when nothing is left.
+// characters, and the run's facts when it asks for them; "+0" when nothing
+// is left.
 template <class Coef, class IdsOf, class CoefOf>
 std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf coef_of,
                         bool negate_all) {
@@ -70,37 +97,79 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
         copies += times;
     }
     if (total == 0) return "+0";
-    run.check_memory(total);
+    TermFacts* const facts = run.facts;
+    constexpr std::size_t fact_bytes =
+        sizeof(double) + 2 * sizeof(std::uint16_t) + sizeof(std::uint8_t);
+    run.check_memory(total + (facts ? copies * fact_bytes : 0));
+    std::optional<FactorFacts> ff;
+    if (facts) {
+        ff.emplace(ft, *run.factor_value);
+        facts->values.reserve(copies);
+        facts->s_powers.reserve(copies);
+        facts->with_k.reserve(copies);
+        facts->lengths.reserve(copies);
+    }
     // Eight bytes beyond the text take the spill of the last word stored.
     std::string text;
     text.reserve(total + 8);
     advise_huge_pages(text.data(), total);
     text.resize(total + 8);
     char* w = text.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Coef c = coef_of(i);
-        const bool negative = (c < 0) != negate_all;
-        char* first = w;
-        *w++ = negative ? '-' : '+';
-        ids_of(i, [&](std::uint32_t id) {
-            if (fw.word[id]) {
-                std::memcpy(w, &fw.word[id], 8);
-            } else {
-                const std::string& name = ft.names[id];
-                std::memcpy(w, name.data(), name.size());
-                w[name.size()] = '*';
+    // One loop for text alone and one for text and facts, so that the
+    // usual run pays nothing for them.
+    const auto write = [&]<bool Facts>() {
+        bool all_known = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Coef c = coef_of(i);
+            const bool negative = (c < 0) != negate_all;
+            char* first = w;
+            *w++ = negative ? '-' : '+';
+            double value = 1.0;
+            std::uint64_t tally = 0;
+            ids_of(i, [&](std::uint32_t id) {
+                if (fw.word[id]) {
+                    std::memcpy(w, &fw.word[id], 8);
+                } else {
+                    const std::string& name = ft.names[id];
+                    std::memcpy(w, name.data(), name.size());
+                    w[name.size()] = '*';
+                }
+                w += fw.width[id];
+                if constexpr (Facts) {
+                    value *= ff->value[id];
+                    tally += ff->tally[id];
+                }
+                return true;
+            });
+            if (w == first + 1) *w++ = '1';
+            else --w;  // no "*" after the last name
+            const std::size_t one = static_cast<std::size_t>(w - first);
+            const Coef m = coef_abs<Coef>(c);
+            for (Coef k = m; k > 1; --k) {
+                std::memcpy(w, first, one);
+                w += one;
             }
-            w += fw.width[id];
-            return true;
-        });
-        if (w == first + 1) *w++ = '1';
-        else --w;  // no "*" after the last name
-        const std::size_t one = static_cast<std::size_t>(w - first);
-        for (Coef m = coef_abs<Coef>(c); m > 1; --m) {
-            std::memcpy(w, first, one);
-            w += one;
+            if constexpr (Facts) {
+                all_known &= tally < FactorFacts::unknown_unit;
+                const auto power = static_cast<std::uint16_t>(
+                    std::min<std::uint64_t>(tally & (FactorFacts::k_unit - 1), UINT16_MAX));
+                const std::uint8_t with_k =
+                    (tally & (FactorFacts::unknown_unit - FactorFacts::k_unit)) != 0;
+                const auto length =
+                    static_cast<std::uint16_t>(std::min<std::size_t>(one, UINT16_MAX));
+                for (Coef k = m; k > 0; --k) {  // reserved: no reallocation
+                    facts->values.push_back(value);
+                    facts->s_powers.push_back(power);
+                    facts->with_k.push_back(with_k);
+                    facts->lengths.push_back(length);
+                }
+            }
         }
-    }
+        // a factor without a value: no facts at all
+        if (Facts && !all_known) facts->clear();
+    };
+    if (facts) write.template operator()<true>();
+    else write.template operator()<false>();
     text.resize(total);
     run.stats.bodies = count;
     run.stats.terms = copies;

@@ -79,6 +79,9 @@ struct EngineRun {
     std::size_t live_bytes = 0;  // finished minors held
     Packing packing;
     bool count_only = false;
+    // the facts of each written term, when asked for (FastDetOptions)
+    const std::function<std::optional<double>(std::string_view)>* factor_value = nullptr;
+    TermFacts* facts = nullptr;
     FastDetStats stats;
 
     // Records `extra` bytes in use beside the finished minors; beyond the

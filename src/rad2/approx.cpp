@@ -109,31 +109,48 @@ struct Verdicts {
 // terms come out in body order, as they do from a reduced result;
 // otherwise it declines (false).
 bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table,
-                Verdicts& v) {
+                Verdicts& v, const TermFacts* facts = nullptr) {
     static_assert(max_term_length <= UINT16_MAX);
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
     ValueLookup lookup(table, value_options);
     std::vector<Group> groups;  // index 2 * power + (1 when the term holds k)
     const bool any_k = expr.find('k') != std::string_view::npos;  // else no term is asked
+    // Facts that do not fit the text (another count of terms, a term that
+    // would not start at a sign) are not this text's: they are set aside.
+    const auto without_facts = [&] {
+        v = Verdicts{};
+        return kept_terms(ctx, expr, t, table, v);
+    };
     for (std::size_t pos = 0; pos < expr.size();) {
-        const std::size_t end = term_end(expr, pos);
+        const std::size_t i = v.values.size();
+        if (facts &&
+            (i >= facts->size() || facts->lengths[i] == 0 ||
+             facts->lengths[i] > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-')))
+            return without_facts();
+        const std::size_t end = facts ? pos + facts->lengths[i] : term_end(expr, pos);
         if (end - pos > max_term_length) {
             std::string unused;
             getterm(ctx, expr, pos, unused);  // stops with the reader's message
         }
         const std::string_view term(expr.data() + pos, end - pos);
         double value = 0;
-        if (!lookup.known(term, value)) return false;
+        std::size_t g = 0;
+        if (facts) {
+            value = facts->values[i];
+            g = 2 * std::size_t{facts->s_powers[i]} + facts->with_k[i];
+        } else {
+            if (!lookup.known(term, value)) return false;
+            g = 2 * static_cast<std::size_t>(s_power(term)) +
+                (any_k && term.find('k') != std::string_view::npos ? 1 : 0);
+        }
         // A term's size is its magnitude: a negative element value must not
         // make a large term look small.
         const double size = std::fabs(value);
-        const std::size_t g = 2 * static_cast<std::size_t>(s_power(term)) +
-                              (any_k && term.find('k') != std::string_view::npos ? 1 : 0);
         if (g >= groups.size()) groups.resize(g + 1);
         Group& group = groups[g];
         if (group.terms == 0 || size > group.largest) {
             group.largest = size;
-            group.first_largest = v.values.size();
+            group.first_largest = i;
         }
         ++group.terms;
         v.values.push_back(value);
@@ -143,6 +160,7 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
         if ((v.values.size() & 0xffff) == 0)
             report_progress(0.5 * static_cast<double>(pos) / expr.size());
     }
+    if (facts && v.values.size() != facts->size()) return without_facts();
     // Which terms stay, and whether they stand in body order as they are.
     v.keep.assign(v.values.size(), 0);
     std::string_view previous;
@@ -166,11 +184,12 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
 void hand_over(Verdicts& v, KeptTerms* kept) {
     if (!kept) return;
     std::size_t write = 0;
-    kept->s_powers.clear();
+    kept->clear();
     for (std::size_t i = 0; i < v.values.size(); ++i)
         if (v.keep[i]) {
             v.values[write++] = v.values[i];
             kept->s_powers.push_back(static_cast<std::uint16_t>(v.group_of[i] >> 1));
+            kept->lengths.push_back(v.length[i]);
         }
     v.values.resize(write);
     kept->values.swap(v.values);
@@ -227,14 +246,14 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
 }
 
 void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
-                        KeptTerms* kept) {
+                        KeptTerms* kept, const TermFacts* facts) {
     if (kept) kept->clear();
     if (!expr.shared() || expr.negated())
         return approximate_in_place(ctx, expr.edit(), t, table, kept);
     const std::string_view text = expr.view();
     if (is_zero(text) || single_term(text)) return;
     Verdicts v;
-    if (!kept_terms(ctx, text, t, table, v)) {
+    if (!kept_terms(ctx, text, t, table, v, facts && !facts->values.empty() ? facts : nullptr)) {
         expr.assign(approximate_by_groups(ctx, text, t, table));
         return;
     }

@@ -9,19 +9,14 @@
 
 #include "algebra/algebra.h"
 #include "common/values.h"
+#include "engine/determinant.h"
 
 namespace tarvel::rad2 {
 
 // What the approximation found of each kept term, in text order, for the
-// report, which then need not work it out again.
-struct KeptTerms {
-    std::vector<double> values;           // sign not applied
-    std::vector<std::uint16_t> s_powers;  // s_power of the term
-    void clear() {
-        values.clear();
-        s_powers.clear();
-    }
-};
+// report, which then need not work it out again: values, s_powers and
+// lengths (its with_k is left empty).
+using KeptTerms = TermFacts;
 
 // The approximated expression, terms in canonical body order. Terms holding
 // a gain-bandwidth symbol k are judged only against each other. On a
@@ -34,9 +29,12 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
 void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t, ValueTable& table,
                           KeptTerms* kept = nullptr);
 // The same on a text that may be shared: one that keeps every term is left
-// as it is, neither copied nor edited.
+// as it is, neither copied nor edited. `facts`, when given, are the facts of
+// the text's terms as the engine wrote them (the text neither negated nor
+// edited since): their values and powers are taken instead of being worked
+// out again.
 void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
-                        KeptTerms* kept = nullptr);
+                        KeptTerms* kept = nullptr, const TermFacts* facts = nullptr);
 // The plain form: the groups built as strings, each pruned by prune_group,
 // joined and sorted by body. It asks for missing values group by group, and
 // takes every input.

@@ -91,6 +91,7 @@ void alloc_matrix(Rad2& r, size_t n) {
     r.I_flag.assign(n, 0);
     r.V_flag.assign(n, 0);
     r.result.assign(n + 2, std::nullopt);
+    r.result_facts.assign(n + 2, TermFacts{});
     r.Y_flag.assign(n, std::vector<char>(n, 0));
 }
 

@@ -18,6 +18,7 @@
 #include "common/file.h"
 #include "common/output_file.h"
 #include "common/values.h"
+#include "engine/determinant.h"
 
 namespace tarvel::rad2 {
 
@@ -72,6 +73,9 @@ struct Rad2 {
     // Slot 0: the circuit determinant; slot k + 1: the numerator of unknown k.
     // Each slot is filled at most once per run (by expansion or from the data file).
     std::vector<std::optional<std::string>> result;
+    // What the engine knew of each term of a slot it wrote, with numeric
+    // evaluation on and every value known then; empty otherwise.
+    std::vector<TermFacts> result_facts;
     ValueTable values;
     std::string title;    // first line not starting with "*", with its newline
     std::string comment;  // first "*" line, with its newline; empty without one

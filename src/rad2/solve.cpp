@@ -120,8 +120,18 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const s
                   numeric ? &r.values : nullptr);
 }
 
-// A side of a solved equation; `kept`, what the approximation found of each
-// of its terms, or null.
+// The engine's facts of a side that is one of its results, unedited and
+// not negated; null otherwise.
+const TermFacts* engine_facts(const Rad2& r, const SharedText& side) {
+    if (!side.shared() || side.negated() || side.changes() != 0) return nullptr;
+    for (std::size_t i = 0; i < r.result.size(); ++i)
+        if (r.result[i] && side.shares(*r.result[i]) && !r.result_facts[i].values.empty())
+            return &r.result_facts[i];
+    return nullptr;
+}
+
+// A side of a solved equation; `kept`, what the approximation or the engine
+// found of each of its terms, or null.
 void report_part(Rad2& r, const char* heading, const std::string& label, const SharedText& expr,
                  const KeptTerms* kept) {
     std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
@@ -129,7 +139,7 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const S
     if (kept && kept->values.empty()) kept = nullptr;
     report_sorted(r.ctx, r.det.get(),
                   ReportedText{expr.view(), expr.negated(), kept ? &kept->values : nullptr,
-                               kept ? &kept->s_powers : nullptr},
+                               kept ? &kept->s_powers : nullptr, kept ? &kept->lengths : nullptr},
                   r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 
@@ -323,10 +333,16 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     // The approximation judged each kept term by its value: the report adds
     // the same values, unless the cancellation below changes the terms.
+    // Without an approximation the report takes them from the engine, for a
+    // side that is one of its results as it wrote it.
+    const TermFacts* num_facts = engine_facts(r, result->num);
+    const TermFacts* den_facts = engine_facts(r, result->den);
     KeptTerms num_kept, den_kept;
     if (r.threshold != 0.0) {
-        approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_kept);
-        approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_kept);
+        approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_kept, num_facts);
+        approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_kept, den_facts);
+        num_facts = &num_kept;
+        den_facts = &den_kept;
     }
     const auto num_changes = result->num.changes(), den_changes = result->den.changes();
     cancel_common(r.ctx, result->num, result->den, true);
@@ -336,9 +352,9 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     }
     if (r.det) {
         report_part(r, "Numerator of: ", label, result->num,
-                    result->num.changes() == num_changes ? &num_kept : nullptr);
+                    result->num.changes() == num_changes ? num_facts : nullptr);
         report_part(r, "Denominator of: ", label, result->den,
-                    result->den.changes() == den_changes ? &den_kept : nullptr);
+                    result->den.changes() == den_changes ? den_facts : nullptr);
     }
     step.finish();
     std::printf("Done\n");

@@ -79,27 +79,39 @@ struct Grouping {
     std::vector<int> powers;          // of the groups, descending
     std::vector<std::size_t> bounds;  // group g holds starts[bounds[g] .. bounds[g + 1])
     std::vector<std::size_t> starts;
-    std::unique_ptr<double[]> values;  // of the terms at starts, when they were handed over
+    std::unique_ptr<std::uint16_t[]> lengths;  // of the terms at starts
+    std::unique_ptr<double[]> values;          // of the terms at starts, when they were handed over
 };
 
-// `powers`, when given, holds power_of of each term in text order. Powers
-// are counts of factors, at least 0 and below max_term_length: they index
-// the counts directly, and each term's length is kept (it fits 16 bits), so
-// the text is scanned for term ends once.
+// `powers`, when given, holds power_of of each term in text order, and
+// `lengths` (given only with them) each term's length. Powers are counts of
+// factors, at least 0 and below max_term_length: they index the counts
+// directly, and each term's length is kept (it fits 16 bits), so the text
+// is scanned for term ends once, or not at all.
 template <class PowerOf>
 Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of,
                      const std::vector<double>* values = nullptr,
-                     const std::vector<std::uint16_t>* powers = nullptr) {
+                     const std::vector<std::uint16_t>* powers = nullptr,
+                     const std::vector<std::uint16_t>* lengths = nullptr) {
     static_assert(max_term_length <= UINT16_MAX);
     std::vector<std::uint16_t> power, length;  // per term, in text order
     std::vector<std::size_t> count;            // terms of each power
+    if (lengths && (!powers || lengths->size() != powers->size())) lengths = nullptr;
+    if (powers) {
+        power.reserve(powers->size());
+        length.reserve(powers->size());
+    }
     for (std::size_t pos = 0; pos < expr.size();) {
-        const std::size_t end = term_end(expr, pos);
+        const std::size_t i = power.size();
+        if (lengths &&
+            (i >= lengths->size() || (*lengths)[i] == 0 || (*lengths)[i] > expr.size() - pos ||
+             (expr[pos] != '+' && expr[pos] != '-')))  // not this text's
+            return group_terms(ctx, expr, power_of, values);
+        const std::size_t end = lengths ? pos + (*lengths)[i] : term_end(expr, pos);
         if (end - pos > max_term_length) {
             std::string unused;
             getterm(ctx, expr, pos, unused);  // stops with the reader's message
         }
-        const std::size_t i = power.size();
         const std::size_t p = powers && i < powers->size()
                                   ? (*powers)[i]
                                   : static_cast<std::size_t>(power_of(expr.substr(pos, end - pos)));
@@ -123,6 +135,7 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     }
     g.bounds.push_back(at);
     g.starts.resize(at);
+    g.lengths = std::make_unique_for_overwrite<std::uint16_t[]>(at);
     // Values count only when there is one for each term.
     if (values && values->size() != at) values = nullptr;
     if (values) g.values = std::make_unique_for_overwrite<double[]>(at);
@@ -130,6 +143,7 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     for (std::size_t i = 0; i < power.size(); ++i) {
         const std::size_t slot = next[power[i]]++;
         g.starts[slot] = pos;
+        g.lengths[slot] = length[i];
         if (values) g.values[slot] = (*values)[i];
         pos += length[i];
     }
@@ -149,8 +163,7 @@ void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view exp
         TermPrinter printer(ctx, out, negated);
         double sum = 0.0;
         for (std::size_t i = g.bounds[k]; i < g.bounds[k + 1]; ++i) {
-            const std::size_t pos = g.starts[i];
-            const std::string_view term = expr.substr(pos, term_end(expr, pos) - pos);
+            const std::string_view term = expr.substr(g.starts[i], g.lengths[i]);
             printer.add(term);
             if (lookup) {
                 const double v = g.values ? g.values[i] : lookup->term(term);
@@ -189,8 +202,9 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     std::vector<double> sums;
     std::vector<int> s_powers;
     {
-        const Grouping by_s = group_terms(
-            ctx, expr, s_power, numeric ? reported.term_values : nullptr, reported.term_s_powers);
+        const Grouping by_s =
+            group_terms(ctx, expr, s_power, numeric ? reported.term_values : nullptr,
+                        reported.term_s_powers, reported.term_lengths);
         std::fputs("\nTERMS SORTED ACCORDING TO POWERS OF s\n", out);
         list_groups(
             ctx, out, expr, negated, by_s,

@@ -20,12 +20,14 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
 
 // A result as the report reads it: its text as stored, whether it stands
 // negated (every sign flipped), and, when they are known already, the value
-// (sign not applied) and the power of s of each term in text order.
+// (sign not applied), the power of s and the length of each term in text
+// order (lengths only beside powers).
 struct ReportedText {
     std::string_view text;
     bool negated = false;
     const std::vector<double>* term_values = nullptr;
     const std::vector<std::uint16_t>* term_s_powers = nullptr;
+    const std::vector<std::uint16_t>* term_lengths = nullptr;
 };
 
 // What sort_terms and then print_numeric write, without rebuilding expr:

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "algebra/algebra.h"
+#include "common/factors.h"
 #include "rad2/approx.h"
+#include "rad2/load.h"
 #include "support/scripted_console.h"
 #include "rad2/sorting.h"
 #include "dod4/dod4.h"
@@ -341,5 +343,179 @@ TEST(ReportPaths, ValueLookupGivesTermValue) {
                 EXPECT_EQ(known, term_value(term, a, options));
             }
         }
+    }
+}
+
+namespace {
+
+// A random system over names the value table knows (and, in some rounds,
+// one it does not), with k names, unit factors and names one of which is a
+// prefix of another; the determinant as the solver forms it with numeric
+// evaluation on.
+struct Solved {
+    Rad2 r;
+    bool all_known = true;
+};
+
+Solved solved_with_facts(std::mt19937& rng, bool missing) {
+    const std::vector<std::string> pool = {
+        "sC1", "sC2", "sL3", "G1", "G2", "GM", "kA", "A#", "A", "1", "GLONGERTHANAWORD", "sCs2"};
+    ValueTable table = {{"sC1", 1e-9},   {"sC2", 2.2e-9}, {"sL3", 1e-3},
+                        {"G1", 1e-3},    {"G2", 5e-4},    {"GM", 0.04},
+                        {"A#", -3.0},    {"A", 7.0},      {"GLONGERTHANAWORD", 3e-3},
+                        {"sCs2", 4e-12}, {"GM", 99.0}};
+    if (missing) table.erase(table.begin() + static_cast<long>(rng() % 3));
+    Solved s;
+    const std::size_t n = 2 + rng() % 3;
+    alloc_matrix(s.r, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.r.I[i] = i + 1 == n ? "+1" : "+0";
+        for (std::size_t c = 0; c < n; ++c) {
+            if (rng() % 3 == 0 && i != c) {
+                s.r.Y[i][c] = "+0";
+                continue;
+            }
+            std::string e;
+            for (unsigned t = 0; t < 1 + rng() % 3; ++t) {
+                std::string term = rng() % 2 ? "+" : "-";
+                for (unsigned f = 0; f < 1 + rng() % 2; ++f) {
+                    const std::string& name = pool[rng() % pool.size()];
+                    // a unit stands alone: a longer body that starts with 1 takes
+                    // the reference expansion, which gives no facts
+                    if (name == "1") break;
+                    term += (f ? "*" : "") + name;
+                }
+                if (term.size() == 1) term += "1";
+                e += term;
+                if (rng() % 4 == 0) e += term;  // written twice: a coefficient
+            }
+            reduce(ctx, e);
+            s.r.Y[i][c] = e;
+        }
+    }
+    s.r.numeric = true;
+    s.r.values = table;
+    return s;
+}
+
+}  // namespace
+
+TEST(ReportPaths, EngineFactsAreThoseOfTheWrittenTerms) {
+    // Each term's value is term_value's, to the last bit; its power of s,
+    // whether it holds a k and its length are those of its text. A factor
+    // without a value leaves no facts.
+    std::mt19937 rng(2612);
+    int with_facts = 0;
+    for (int round = 0; round < 200; ++round) {
+        Solved s = solved_with_facts(rng, round % 4 == 3);
+        const std::string& det = cramer_det(s.r, -1);
+        const TermFacts& facts = s.r.result_facts[0];
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
+        bool known = true;
+        ValueTable probe = s.r.values;
+        for_each_term(det, [&](std::string_view term) {
+            for_each_factor(term.substr(1), [&](std::string_view f) {
+                if (!f.empty() && f[0] != '1' && f[0] != 'k' && !find_value(probe, f))
+                    known = false;
+            });
+        });
+        if (!known || is_zero(det)) {
+            EXPECT_EQ(facts.size(), 0u);
+            continue;
+        }
+        ++with_facts;
+        std::size_t i = 0;
+        for (std::size_t pos = 0; pos < det.size(); pos = term_end(det, pos), ++i) {
+            const std::string_view term(det.data() + pos, term_end(det, pos) - pos);
+            ASSERT_LT(i, facts.size());
+            EXPECT_EQ(facts.values[i], term_value(term, probe, value_options)) << term;
+            EXPECT_EQ(facts.s_powers[i], count_char(term, 's')) << term;
+            EXPECT_EQ(facts.with_k[i], term.find('k') != std::string_view::npos) << term;
+            EXPECT_EQ(facts.lengths[i], term.size()) << term;
+        }
+        EXPECT_EQ(i, facts.size());
+        EXPECT_EQ(facts.s_powers.size(), i);
+        EXPECT_EQ(facts.with_k.size(), i);
+        EXPECT_EQ(facts.lengths.size(), i);
+    }
+    EXPECT_GT(with_facts, 100);
+    // Without numeric evaluation the engine gives none.
+    Solved plain = solved_with_facts(rng, false);
+    plain.r.numeric = false;
+    cramer_det(plain.r, -1);
+    EXPECT_EQ(plain.r.result_facts[0].size(), 0u);
+}
+
+TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
+    std::mt19937 rng(1712);
+    for (int round = 0; round < 150; ++round) {
+        Solved s = solved_with_facts(rng, false);
+        const std::string det = cramer_det(s.r, -1);
+        const TermFacts& facts = s.r.result_facts[0];
+        if (facts.size() == 0) continue;
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
+        // The report of the text as the engine wrote it.
+        for (bool minus : {false, true}) {
+            std::string negated = det;
+            if (minus) negate(negated);
+            const Printed a = plain_report(negated, false, "GM", true, s.r.values, "");
+            MemoryFile out;
+            ValueTable tc = s.r.values;
+            report_sorted(ctx, out.get(),
+                          ReportedText{det, minus, &facts.values, &facts.s_powers, &facts.lengths},
+                          false, "GM", &tc);
+            EXPECT_EQ(out.text(), a.file);
+        }
+        // The approximation with the facts, and without them.
+        for (double t : {0.5, 0.01}) {
+            ValueTable ta = s.r.values, tb = s.r.values;
+            SharedText with = SharedText::borrow(det), without = SharedText::borrow(det);
+            KeptTerms kept_with, kept_without;
+            approximate_shared(ctx, with, t, ta, &kept_with, &facts);
+            approximate_shared(ctx, without, t, tb, &kept_without);
+            EXPECT_EQ(with.text(), without.text());
+            EXPECT_EQ(with.shared(), without.shared());
+            EXPECT_EQ(kept_with.values, kept_without.values);
+            EXPECT_EQ(kept_with.s_powers, kept_without.s_powers);
+            EXPECT_EQ(kept_with.lengths, kept_without.lengths);
+        }
+    }
+}
+
+TEST(ReportPaths, FactsOfAnotherTextAreSetAside) {
+    // Facts one term short, one term long, or with a length that does not
+    // fit: the approximation and the report work the terms out themselves.
+    const std::string expr = "+sC1*sC2*G1+sC1*GM+G1*GO";
+    ValueTable table = full_table();
+    table.push_back({"GO", 1e-5});
+    const TermFacts right = {{2.2e-21, 0.04e-9, 1e-8}, {2, 1, 0}, {0, 0, 0}, {11, 7, 6}};
+    TermFacts short_one = right, long_one = right, misfit = right;
+    for (auto* v : {&short_one.values}) v->pop_back();
+    short_one.s_powers.pop_back();
+    short_one.with_k.pop_back();
+    short_one.lengths.pop_back();
+    long_one.values.push_back(1.0);
+    long_one.s_powers.push_back(0);
+    long_one.with_k.push_back(0);
+    long_one.lengths.push_back(3);
+    misfit.lengths = {11, 9, 4};
+    ValueTable plain_table = table;
+    SharedText plain = SharedText::borrow(expr);
+    KeptTerms plain_kept;
+    approximate_shared(ctx, plain, 0.5, plain_table, &plain_kept);
+    const std::string plain_report_text = plain_report(expr, false, "GM", true, table, "").file;
+    for (const TermFacts* facts : {&short_one, &long_one, &misfit}) {
+        ValueTable t = table;
+        SharedText text = SharedText::borrow(expr);
+        KeptTerms kept;
+        approximate_shared(ctx, text, 0.5, t, &kept, facts);
+        EXPECT_EQ(text.text(), plain.text());
+        EXPECT_EQ(kept.values, plain_kept.values);
+        MemoryFile out;
+        ValueTable tc = table;
+        report_sorted(ctx, out.get(),
+                      ReportedText{expr, false, nullptr, &facts->s_powers, &facts->lengths}, false,
+                      "GM", &tc);
+        EXPECT_EQ(out.text(), plain_report_text);
     }
 }
