@@ -94,55 +94,27 @@ struct Group {
     std::size_t terms = 0;
 };
 
-// What the approximation finds of each term of a text, in text order.
+// What the approximation finds of each term of a text, in text order: the
+// facts of each term (handed over, or worked out here into `own`) and
+// whether it stays.
 struct Verdicts {
-    std::vector<char> keep;               // the term stays
-    std::vector<double> values;           // its value, sign not applied
-    std::vector<std::uint16_t> group_of;  // 2 * power of s + (1 when it holds k)
-    std::vector<std::uint16_t> length;    // its bytes (at most max_term_length)
+    std::vector<char> keep;      // the term stays
+    TermFacts own;               // values, powers of s, k and lengths found in the text
+    const TermFacts* of = &own;  // the facts in use
 };
 
 // Which terms the approximation keeps, found in two passes: values and the
-// largest of each group from the text first, then the verdicts from what
-// the first pass kept. It gives approximate_by_groups' terms when every
-// value is known (no question to ask in that one's order) and the kept
-// terms come out in body order, as they do from a reduced result;
-// otherwise it declines (false).
+// largest of each group from the text (or from `facts`) first, then the
+// verdicts from what the first pass kept. It gives approximate_by_groups'
+// terms when every value is known (no question to ask in that one's order)
+// and the kept terms come out in body order, as they do from a reduced
+// result, such as the engine's; otherwise it declines (false).
 bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, ValueTable& table,
                 Verdicts& v, const TermFacts* facts = nullptr) {
     static_assert(max_term_length <= UINT16_MAX);
     if (expr.empty() || (expr[0] != '+' && expr[0] != '-')) return false;
-    ValueLookup lookup(table, value_options);
     std::vector<Group> groups;  // index 2 * power + (1 when the term holds k)
-    const bool any_k = expr.find('k') != std::string_view::npos;  // else no term is asked
-    // Facts that do not fit the text (another count of terms, a term that
-    // would not start at a sign) are not this text's: they are set aside.
-    const auto without_facts = [&] {
-        v = Verdicts{};
-        return kept_terms(ctx, expr, t, table, v);
-    };
-    for (std::size_t pos = 0; pos < expr.size();) {
-        const std::size_t i = v.values.size();
-        if (facts &&
-            (i >= facts->size() || facts->lengths[i] == 0 ||
-             facts->lengths[i] > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-')))
-            return without_facts();
-        const std::size_t end = facts ? pos + facts->lengths[i] : term_end(expr, pos);
-        if (end - pos > max_term_length) {
-            std::string unused;
-            getterm(ctx, expr, pos, unused);  // stops with the reader's message
-        }
-        const std::string_view term(expr.data() + pos, end - pos);
-        double value = 0;
-        std::size_t g = 0;
-        if (facts) {
-            value = facts->values[i];
-            g = 2 * std::size_t{facts->s_powers[i]} + facts->with_k[i];
-        } else {
-            if (!lookup.known(term, value)) return false;
-            g = 2 * static_cast<std::size_t>(s_power(term)) +
-                (any_k && term.find('k') != std::string_view::npos ? 1 : 0);
-        }
+    const auto join = [&](std::size_t i, double value, std::size_t g) {
         // A term's size is its magnitude: a negative element value must not
         // make a large term look small.
         const double size = std::fabs(value);
@@ -153,23 +125,63 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
             group.first_largest = i;
         }
         ++group.terms;
-        v.values.push_back(value);
-        v.group_of.push_back(static_cast<std::uint16_t>(g));
-        v.length.push_back(static_cast<std::uint16_t>(end - pos));
-        pos = end;
-        if ((v.values.size() & 0xffff) == 0)
-            report_progress(0.5 * static_cast<double>(pos) / expr.size());
+    };
+    const auto check_length = [&](std::size_t pos, std::size_t end) {
+        if (end - pos > max_term_length) {
+            std::string unused;
+            getterm(ctx, expr, pos, unused);  // stops with the reader's message
+        }
+    };
+    std::size_t count = 0;
+    if (facts) {
+        // Facts that do not fit the text (another count of terms, a term that
+        // would not start at a sign) are not this text's: they are set aside.
+        std::size_t pos = 0;
+        for (; pos < expr.size(); ++count) {
+            const std::size_t i = count;
+            if (i >= facts->size() || facts->lengths[i] == 0 ||
+                facts->lengths[i] > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-'))
+                break;
+            check_length(pos, pos + facts->lengths[i]);
+            join(i, facts->values[i], 2 * std::size_t{facts->s_powers[i]} + facts->with_k[i]);
+            pos += facts->lengths[i];
+        }
+        if (pos < expr.size() || count != facts->size()) return kept_terms(ctx, expr, t, table, v);
+        v.of = facts;
+    } else {
+        ValueLookup lookup(table, value_options);
+        const bool any_k = expr.find('k') != std::string_view::npos;  // else no term is asked
+        TermFacts& own = v.own;
+        for (std::size_t pos = 0; pos < expr.size(); ++count) {
+            const std::size_t end = term_end(expr, pos);
+            check_length(pos, end);
+            const std::string_view term(expr.data() + pos, end - pos);
+            double value = 0;
+            if (!lookup.known(term, value)) return false;
+            const auto power = static_cast<std::uint16_t>(s_power(term));
+            const std::uint8_t with_k = any_k && term.find('k') != std::string_view::npos;
+            join(count, value, 2 * std::size_t{power} + with_k);
+            own.values.push_back(value);
+            own.s_powers.push_back(power);
+            own.with_k.push_back(with_k);
+            own.lengths.push_back(static_cast<std::uint16_t>(end - pos));
+            pos = end;
+            if ((count & 0xffff) == 0xffff)
+                report_progress(0.5 * static_cast<double>(pos) / expr.size());
+        }
+        v.of = &own;
     }
-    if (facts && v.values.size() != facts->size()) return without_facts();
-    // Which terms stay, and whether they stand in body order as they are.
-    v.keep.assign(v.values.size(), 0);
+    // Which terms stay, and whether they stand in body order as they are:
+    // the engine's text is canonical, so they do.
+    const TermFacts& f = *v.of;
+    v.keep.assign(count, 0);
     std::string_view previous;
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < v.values.size(); pos += v.length[i], ++i) {
-        const Group& group = groups[v.group_of[i]];
-        v.keep[i] = i == group.first_largest || !(std::fabs(v.values[i]) < t * group.largest);
-        if (v.keep[i]) {
-            const std::string_view term(expr.data() + pos, v.length[i]);
+    for (std::size_t i = 0; i < count; pos += f.lengths[i], ++i) {
+        const Group& group = groups[2 * std::size_t{f.s_powers[i]} + f.with_k[i]];
+        v.keep[i] = i == group.first_largest || !(std::fabs(f.values[i]) < t * group.largest);
+        if (v.keep[i] && !facts) {
+            const std::string_view term(expr.data() + pos, f.lengths[i]);
             if (!previous.empty()) {
                 const int c = cmp_body(previous, term);
                 if (c > 0 || (c == 0 && previous != term)) return false;
@@ -180,19 +192,22 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
     return true;
 }
 
-// What the report takes of the kept terms: their values and powers of s.
-void hand_over(Verdicts& v, KeptTerms* kept) {
+// What the report takes of the kept terms: their values, powers of s and
+// lengths.
+void hand_over(const Verdicts& v, KeptTerms* kept) {
     if (!kept) return;
-    std::size_t write = 0;
     kept->clear();
-    for (std::size_t i = 0; i < v.values.size(); ++i)
+    const TermFacts& f = *v.of;
+    const std::size_t n = static_cast<std::size_t>(std::count(v.keep.begin(), v.keep.end(), 1));
+    kept->values.reserve(n);
+    kept->s_powers.reserve(n);
+    kept->lengths.reserve(n);
+    for (std::size_t i = 0; i < v.keep.size(); ++i)
         if (v.keep[i]) {
-            v.values[write++] = v.values[i];
-            kept->s_powers.push_back(static_cast<std::uint16_t>(v.group_of[i] >> 1));
-            kept->lengths.push_back(v.length[i]);
+            kept->values.push_back(f.values[i]);
+            kept->s_powers.push_back(f.s_powers[i]);
+            kept->lengths.push_back(f.lengths[i]);
         }
-    v.values.resize(write);
-    kept->values.swap(v.values);
 }
 
 }  // namespace
@@ -207,10 +222,10 @@ void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t
         return;
     }
     std::size_t write = 0, pos = 0;
-    for (std::size_t i = 0; i < v.keep.size(); pos += v.length[i], ++i)
+    for (std::size_t i = 0; i < v.keep.size(); pos += v.of->lengths[i], ++i)
         if (v.keep[i]) {
-            std::memmove(expr.data() + write, expr.data() + pos, v.length[i]);
-            write += v.length[i];
+            std::memmove(expr.data() + write, expr.data() + pos, v.of->lengths[i]);
+            write += v.of->lengths[i];
         }
     expr.resize(write);
     hand_over(v, kept);
@@ -221,14 +236,15 @@ namespace {
 // The kept terms of expr copied, or nothing when every term stays.
 std::optional<std::string> copy_kept(std::string_view expr, const Verdicts& v) {
     if (std::find(v.keep.begin(), v.keep.end(), 0) == v.keep.end()) return std::nullopt;
+    const std::vector<std::uint16_t>& lengths = v.of->lengths;
     std::size_t length = 0;
     for (std::size_t i = 0; i < v.keep.size(); ++i)
-        if (v.keep[i]) length += v.length[i];
+        if (v.keep[i]) length += lengths[i];
     std::string out;
     out.reserve(length);
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < v.keep.size(); pos += v.length[i], ++i)
-        if (v.keep[i]) out.append(expr.data() + pos, v.length[i]);
+    for (std::size_t i = 0; i < v.keep.size(); pos += lengths[i], ++i)
+        if (v.keep[i]) out.append(expr.data() + pos, lengths[i]);
     return out;
 }
 
