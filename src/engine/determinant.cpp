@@ -85,10 +85,8 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
     run.count_only = options.count_only;
     if (options.facts) {
         options.facts->clear();
-        if (options.factor_value && !options.count_only) {
-            run.factor_value = &options.factor_value;
-            run.facts = options.facts;
-        }
+        if (!options.count_only) run.facts = options.facts;
+        if (options.factor_value) run.factor_value = &options.factor_value;
     }
     std::string out;
     try {

@@ -41,19 +41,21 @@ namespace tarvel {
 using SymMatrix = std::vector<std::vector<std::string>>;
 
 // What the engine knows of each term it writes, in text order (a term with
-// copies stands once per copy), so that a reader of values or powers of s
-// need not walk the text again.
+// copies stands once per copy), so that a reader of powers of s or values
+// need not walk the text again: powers and lengths always, values and k
+// only when the values were asked for and known (else empty).
 struct TermFacts {
-    std::vector<double> values;           // product of the factors' values, sign not applied
     std::vector<std::uint16_t> s_powers;  // the 's' characters of the term
-    std::vector<std::uint8_t> with_k;     // 1 when a 'k' stands in the term
     std::vector<std::uint16_t> lengths;   // its bytes, sign included (UINT16_MAX: at least that)
-    std::size_t size() const { return values.size(); }
+    std::vector<double> values;           // product of the factors' values, sign not applied
+    std::vector<std::uint8_t> with_k;     // 1 when a 'k' stands in the term
+    std::size_t size() const { return lengths.size(); }
+    bool has_values() const { return !lengths.empty() && values.size() == lengths.size(); }
     void clear() {
-        values.clear();
         s_powers.clear();
-        with_k.clear();
         lengths.clear();
+        values.clear();
+        with_k.clear();
     }
 };
 
@@ -73,11 +75,12 @@ struct FastDetOptions {
     // characters while the last minor streams out, and return "" (a
     // result far too large to hold can still be counted exactly).
     bool count_only = false;
-    // With both set, `facts` receives each term's facts, its value being the
-    // product of factor_value of its factors taken left to right from 1.0
-    // (the order a reader of the text multiplies them in, so the doubles are
-    // the same). A factor without a value (nullopt) leaves `facts` empty, as
-    // does a result the engine does not write itself.
+    // When set, `facts` receives each term's power of s and length; with
+    // factor_value also its value, the product of factor_value of its
+    // factors taken left to right from 1.0 (the order a reader of the text
+    // multiplies them in, so the doubles are the same), and whether it holds
+    // a k. A factor without a value (nullopt) leaves the values out. A
+    // result the engine does not write itself has no facts.
     std::function<std::optional<double>(std::string_view name)> factor_value;
     TermFacts* facts = nullptr;
 };

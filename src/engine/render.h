@@ -51,14 +51,15 @@ struct FactorWords {
 struct FactorFacts {
     static constexpr std::uint64_t k_unit = std::uint64_t{1} << 24;
     static constexpr std::uint64_t unknown_unit = std::uint64_t{1} << 48;
-    std::vector<double> value;  // factor_value of the name; 0 when it has none
+    std::vector<double> value;  // factor_value of the name; 0 when it has none or none is asked
     std::vector<std::uint64_t> tally;
     FactorFacts(const FactorTable& ft,
-                const std::function<std::optional<double>(std::string_view)>& factor_value)
+                const std::function<std::optional<double>(std::string_view)>* factor_value)
         : value(ft.names.size()), tally(ft.names.size()) {
         for (std::size_t id = 0; id < ft.names.size(); ++id) {
             const std::string& name = ft.names[id];
-            const std::optional<double> v = factor_value(name);
+            const std::optional<double> v =
+                factor_value ? (*factor_value)(name) : std::optional<double>();
             value[id] = v.value_or(0.0);
             tally[id] =
                 std::min<std::uint64_t>(std::count(name.begin(), name.end(), 's'), k_unit - 1) +
@@ -66,6 +67,15 @@ struct FactorFacts {
         }
     }
 };
+
+// A term's fact stored for each of its copies (at least one): a loop, not a
+// fill, as almost every term stands once.
+template <class T, class Coef>
+inline void put_copies(std::vector<T>& v, std::size_t at, Coef copies, T fact) {
+    T* p = v.data() + at;
+    *p = fact;
+    for (Coef k = copies; k > 1; --k) *++p = fact;
+}
 
 // Writes `count` terms: ids_of(i, f) hands term i's factor ids to f
 // (ascending, while f returns true) and coef_of(i) is its coefficient
@@ -98,16 +108,21 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
     }
     if (total == 0) return "+0";
     TermFacts* const facts = run.facts;
-    constexpr std::size_t fact_bytes =
-        sizeof(double) + 2 * sizeof(std::uint16_t) + sizeof(std::uint8_t);
-    run.check_memory(total + (facts ? copies * fact_bytes : 0));
+    const bool values = facts && run.factor_value;
+    const std::size_t fact_bytes =
+        facts ? 2 * sizeof(std::uint16_t) + (values ? sizeof(double) + sizeof(std::uint8_t) : 0)
+              : 0;
+    run.check_memory(total + copies * fact_bytes);
     std::optional<FactorFacts> ff;
     if (facts) {
-        ff.emplace(ft, *run.factor_value);
-        facts->values.reserve(copies);
-        facts->s_powers.reserve(copies);
-        facts->with_k.reserve(copies);
-        facts->lengths.reserve(copies);
+        ff.emplace(ft, run.factor_value);
+        // sized at once: the writing loop stores by index
+        facts->s_powers.resize(copies);
+        facts->lengths.resize(copies);
+        if (values) {
+            facts->values.resize(copies);
+            facts->with_k.resize(copies);
+        }
     }
     // Eight bytes beyond the text take the spill of the last word stored.
     std::string text;
@@ -115,10 +130,11 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
     advise_huge_pages(text.data(), total);
     text.resize(total + 8);
     char* w = text.data();
-    // One loop for text alone and one for text and facts, so that the
-    // usual run pays nothing for them.
-    const auto write = [&]<bool Facts>() {
+    // A loop for text alone, one for text with powers and lengths, and one
+    // with values too, so that a run pays only for what it asked.
+    const auto write = [&]<bool Facts, bool Values>() {
         bool all_known = true;
+        std::size_t at = 0;  // facts of the next term written
         for (std::size_t i = 0; i < count; ++i) {
             const Coef c = coef_of(i);
             const bool negative = (c < 0) != negate_all;
@@ -135,10 +151,8 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                     w[name.size()] = '*';
                 }
                 w += fw.width[id];
-                if constexpr (Facts) {
-                    value *= ff->value[id];
-                    tally += ff->tally[id];
-                }
+                if constexpr (Facts) tally += ff->tally[id];
+                if constexpr (Values) value *= ff->value[id];
                 return true;
             });
             if (w == first + 1) *w++ = '1';
@@ -150,26 +164,31 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                 w += one;
             }
             if constexpr (Facts) {
-                all_known &= tally < FactorFacts::unknown_unit;
                 const auto power = static_cast<std::uint16_t>(
                     std::min<std::uint64_t>(tally & (FactorFacts::k_unit - 1), UINT16_MAX));
-                const std::uint8_t with_k =
-                    (tally & (FactorFacts::unknown_unit - FactorFacts::k_unit)) != 0;
                 const auto length =
                     static_cast<std::uint16_t>(std::min<std::size_t>(one, UINT16_MAX));
-                for (Coef k = m; k > 0; --k) {  // reserved: no reallocation
-                    facts->values.push_back(value);
-                    facts->s_powers.push_back(power);
-                    facts->with_k.push_back(with_k);
-                    facts->lengths.push_back(length);
-                }
+                put_copies(facts->s_powers, at, m, power);
+                put_copies(facts->lengths, at, m, length);
             }
+            if constexpr (Values) {
+                all_known &= tally < FactorFacts::unknown_unit;
+                const std::uint8_t with_k =
+                    (tally & (FactorFacts::unknown_unit - FactorFacts::k_unit)) != 0;
+                put_copies(facts->values, at, m, value);
+                put_copies(facts->with_k, at, m, with_k);
+            }
+            at += static_cast<std::size_t>(m);
         }
-        // a factor without a value: no facts at all
-        if (Facts && !all_known) facts->clear();
+        // a factor without a value: no values at all, and their room given back
+        if (Values && !all_known) {
+            facts->values = std::vector<double>();
+            facts->with_k = std::vector<std::uint8_t>();
+        }
     };
-    if (facts) write.template operator()<true>();
-    else write.template operator()<false>();
+    if (values) write.template operator()<true, true>();
+    else if (facts) write.template operator()<true, false>();
+    else write.template operator()<false, false>();
     text.resize(total);
     run.stats.bodies = count;
     run.stats.terms = copies;

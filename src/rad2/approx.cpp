@@ -269,7 +269,7 @@ void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, V
     const std::string_view text = expr.view();
     if (is_zero(text) || single_term(text)) return;
     Verdicts v;
-    if (!kept_terms(ctx, text, t, table, v, facts && !facts->values.empty() ? facts : nullptr)) {
+    if (!kept_terms(ctx, text, t, table, v, facts && facts->has_values() ? facts : nullptr)) {
         expr.assign(approximate_by_groups(ctx, text, t, table));
         return;
     }

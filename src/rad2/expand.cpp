@@ -54,19 +54,19 @@ const std::string& cramer_det(Rad2& r, int k) {
         if (too_large_to_write(size)) too_large = size_line(r, k, size);
     }
     if (!too_large.empty()) throw ResultTooLarge{too_large};
-    // With numeric evaluation the engine works out each term's value as it
-    // writes it, from the values known now (the first entry of a name wins,
-    // and the table only grows, so they stay); unit and gain-bandwidth
-    // factors count 1, as in a term's value.
+    // The engine hands over each term's power of s and length, and with
+    // numeric evaluation its value, worked out from the values known now
+    // (the first entry of a name wins, and the table only grows, so they
+    // stay); unit and gain-bandwidth factors count 1, as in a term's value.
     FastDetOptions options;
     TermFacts facts;
+    options.facts = &facts;
     if (r.numeric) {
         options.factor_value = [&r](std::string_view name) -> std::optional<double> {
             if (name[0] == '1' || (name[0] == 'k' && !value_options.k_in_terms)) return 1.0;
             if (const NamedValue* v = find_value(r.values, name)) return v->value;
             return std::nullopt;
         };
-        options.facts = &facts;
     }
     std::string det = fast_determinant(r.Y, r.ctx.error_analysis, options, nullptr);
 

@@ -125,7 +125,7 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const s
 const TermFacts* engine_facts(const Rad2& r, const SharedText& side) {
     if (!side.shared() || side.negated() || side.changes() != 0) return nullptr;
     for (std::size_t i = 0; i < r.result.size(); ++i)
-        if (r.result[i] && side.shares(*r.result[i]) && !r.result_facts[i].values.empty())
+        if (r.result[i] && side.shares(*r.result[i]) && r.result_facts[i].size() != 0)
             return &r.result_facts[i];
     return nullptr;
 }
@@ -136,7 +136,7 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const S
                  const KeptTerms* kept) {
     std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
     const bool numeric = r.numeric && !has_k(expr.view());
-    if (kept && kept->values.empty()) kept = nullptr;
+    if (kept && kept->size() == 0) kept = nullptr;
     report_sorted(r.ctx, r.det.get(),
                   ReportedText{expr.view(), expr.negated(), kept ? &kept->values : nullptr,
                                kept ? &kept->s_powers : nullptr, kept ? &kept->lengths : nullptr},

@@ -401,17 +401,19 @@ Solved solved_with_facts(std::mt19937& rng, bool missing) {
 }  // namespace
 
 TEST(ReportPaths, EngineFactsAreThoseOfTheWrittenTerms) {
-    // Each term's value is term_value's, to the last bit; its power of s,
-    // whether it holds a k and its length are those of its text. A factor
-    // without a value leaves no facts.
+    // Each term's power of s and length are those of its text; with numeric
+    // evaluation its value is term_value's, to the last bit, and whether it
+    // holds a k is its text's too. A factor without a value, or no numeric
+    // evaluation, leaves the values out.
     std::mt19937 rng(2612);
-    int with_facts = 0;
-    for (int round = 0; round < 200; ++round) {
+    int with_values = 0;
+    for (int round = 0; round < 240; ++round) {
         Solved s = solved_with_facts(rng, round % 4 == 3);
+        s.r.numeric = round % 5 != 4;
         const std::string& det = cramer_det(s.r, -1);
         const TermFacts& facts = s.r.result_facts[0];
         SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
-        bool known = true;
+        bool known = s.r.numeric;
         ValueTable probe = s.r.values;
         for_each_term(det, [&](std::string_view term) {
             for_each_factor(term.substr(1), [&](std::string_view f) {
@@ -419,31 +421,28 @@ TEST(ReportPaths, EngineFactsAreThoseOfTheWrittenTerms) {
                     known = false;
             });
         });
-        if (!known || is_zero(det)) {
+        if (is_zero(det)) {
             EXPECT_EQ(facts.size(), 0u);
             continue;
         }
-        ++with_facts;
+        EXPECT_EQ(facts.has_values(), known);
+        with_values += known;
         std::size_t i = 0;
         for (std::size_t pos = 0; pos < det.size(); pos = term_end(det, pos), ++i) {
             const std::string_view term(det.data() + pos, term_end(det, pos) - pos);
             ASSERT_LT(i, facts.size());
-            EXPECT_EQ(facts.values[i], term_value(term, probe, value_options)) << term;
             EXPECT_EQ(facts.s_powers[i], count_char(term, 's')) << term;
-            EXPECT_EQ(facts.with_k[i], term.find('k') != std::string_view::npos) << term;
             EXPECT_EQ(facts.lengths[i], term.size()) << term;
+            if (!known) continue;
+            EXPECT_EQ(facts.values[i], term_value(term, probe, value_options)) << term;
+            EXPECT_EQ(facts.with_k[i], term.find('k') != std::string_view::npos) << term;
         }
         EXPECT_EQ(i, facts.size());
         EXPECT_EQ(facts.s_powers.size(), i);
-        EXPECT_EQ(facts.with_k.size(), i);
-        EXPECT_EQ(facts.lengths.size(), i);
+        EXPECT_EQ(facts.values.size(), known ? i : 0);
+        EXPECT_EQ(facts.with_k.size(), known ? i : 0);
     }
-    EXPECT_GT(with_facts, 100);
-    // Without numeric evaluation the engine gives none.
-    Solved plain = solved_with_facts(rng, false);
-    plain.r.numeric = false;
-    cramer_det(plain.r, -1);
-    EXPECT_EQ(plain.r.result_facts[0].size(), 0u);
+    EXPECT_GT(with_values, 100);
 }
 
 TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
@@ -452,7 +451,7 @@ TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
         Solved s = solved_with_facts(rng, false);
         const std::string det = cramer_det(s.r, -1);
         const TermFacts& facts = s.r.result_facts[0];
-        if (facts.size() == 0) continue;
+        if (!facts.has_values()) continue;
         SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
         // The report of the text as the engine wrote it.
         for (bool minus : {false, true}) {
@@ -488,7 +487,10 @@ TEST(ReportPaths, FactsOfAnotherTextAreSetAside) {
     const std::string expr = "+sC1*sC2*G1+sC1*GM+G1*GO";
     ValueTable table = full_table();
     table.push_back({"GO", 1e-5});
-    const TermFacts right = {{2.2e-21, 0.04e-9, 1e-8}, {2, 1, 0}, {0, 0, 0}, {11, 7, 6}};
+    const TermFacts right = {.s_powers = {2, 1, 0},
+                             .lengths = {11, 7, 6},
+                             .values = {2.2e-21, 0.04e-9, 1e-8},
+                             .with_k = {0, 0, 0}};
     TermFacts short_one = right, long_one = right, misfit = right;
     for (auto* v : {&short_one.values}) v->pop_back();
     short_one.s_powers.pop_back();
