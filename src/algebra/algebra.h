@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -239,8 +240,12 @@ private:
     std::size_t repeat_ = 0, column_ = 0, width_ = 0;
     bool negated_ = false;
 };
-// "label:\n<n>\n" then one term per line.
+// "label:\n<n>\n" then one term per line. `lengths`, when given, is each
+// term's length as the text's writer knew it: taken when the terms fit the
+// text (each one starting at a sign, the last ending at its end), which is
+// then not scanned for them. Only the writer's own lengths may be handed
+// over: two whole terms given as one would fit.
 void write_labelled(const AlgebraContext&, std::FILE* out, std::string_view label,
-                    std::string_view expr);
+                    std::string_view expr, std::span<const std::uint16_t> lengths = {});
 
 }  // namespace tarvel

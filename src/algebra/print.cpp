@@ -97,9 +97,39 @@ std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_vi
     });
 }
 
+namespace {
+
+// The lengths fit the text: each term starts at a sign, none is empty, the
+// last ends at the text's end.
+bool lengths_fit(std::string_view expr, std::span<const std::uint16_t> lengths) {
+    if (lengths.empty()) return false;
+    std::size_t pos = 0;
+    for (const std::uint16_t len : lengths) {
+        if (len == 0 || len > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-'))
+            return false;
+        pos += len;
+    }
+    return pos == expr.size();
+}
+
+}  // namespace
+
 void write_labelled(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
-                    std::string_view expr) {
+                    std::string_view expr, std::span<const std::uint16_t> lengths) {
     mem_guard(ctx, "mem_check", [&] {
+        if (lengths_fit(expr, lengths)) {
+            BlockWriter w(out);
+            w.put(label);
+            w.format(":\n%zu\n", lengths.size());
+            std::size_t pos = 0;
+            for (const std::uint16_t len : lengths) {
+                check_term_length(ctx, expr, pos, pos + len);
+                w.put(expr.substr(pos, len));
+                w.put('\n');
+                pos += len;
+            }
+            return;
+        }
         const std::size_t n = count_terms(expr);
         BlockWriter w(out);
         w.put(label);

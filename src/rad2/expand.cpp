@@ -72,7 +72,7 @@ const std::string& cramer_det(Rad2& r, int k) {
 
     data_record(r, k, det);
     if (k == -1 && r.request_pending() && r.request)
-        write_request_record(r.ctx, r.request.get(), "Denominator", det);
+        write_request_record(r.ctx, r.request.get(), "Denominator", det, facts.lengths);
     slot = std::move(det);
     r.result_facts[static_cast<size_t>(k + 1)] = std::move(facts);
     return *slot;

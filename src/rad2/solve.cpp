@@ -98,28 +98,6 @@ std::vector<std::string> collect_equations(Rad2& r, EquationSource& src) {
     return equations;
 }
 
-// Records of the exact result for the filter stage: results over the circuit
-// determinant go to the first section, all others (denominator first) to the
-// side file that becomes the second section.
-void write_request_records(Rad2& r, const std::string& label, const SharedRational& result) {
-    if (!r.request_pending()) return;
-    // Neither side stands negated yet.
-    const std::string_view num = result.num.view(), den = result.den.view();
-    if (r.result[0] && (result.den.shares(*r.result[0]) || den == *r.result[0])) {
-        if (r.request) write_request_record(r.ctx, r.request.get(), label, num);
-    } else if (r.side) {
-        write_request_record(r.ctx, r.side.get(), label, den);
-        write_request_record(r.ctx, r.side.get(), label, num);
-    }
-}
-
-void report_part(Rad2& r, const char* heading, const std::string& label, const std::string& expr) {
-    std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
-    const bool numeric = r.numeric && !has_k(expr);
-    report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable,
-                  numeric ? &r.values : nullptr);
-}
-
 // The engine's facts of a side that is one of its results, unedited and
 // not negated; null otherwise.
 const TermFacts* engine_facts(const Rad2& r, const SharedText& side) {
@@ -128,6 +106,34 @@ const TermFacts* engine_facts(const Rad2& r, const SharedText& side) {
         if (r.result[i] && side.shares(*r.result[i]) && r.result_facts[i].size() != 0)
             return &r.result_facts[i];
     return nullptr;
+}
+
+// Records of the exact result for the filter stage: results over the circuit
+// determinant go to the first section, all others (denominator first) to the
+// side file that becomes the second section.
+void write_request_records(Rad2& r, const std::string& label, const SharedRational& result) {
+    if (!r.request_pending()) return;
+    // Neither side stands negated yet.
+    const std::string_view num = result.num.view(), den = result.den.view();
+    const auto lengths = [&r](const SharedText& side) {
+        const TermFacts* facts = engine_facts(r, side);
+        return facts ? std::span<const std::uint16_t>(facts->lengths)
+                     : std::span<const std::uint16_t>();
+    };
+    if (r.result[0] && (result.den.shares(*r.result[0]) || den == *r.result[0])) {
+        if (r.request)
+            write_request_record(r.ctx, r.request.get(), label, num, lengths(result.num));
+    } else if (r.side) {
+        write_request_record(r.ctx, r.side.get(), label, den, lengths(result.den));
+        write_request_record(r.ctx, r.side.get(), label, num, lengths(result.num));
+    }
+}
+
+void report_part(Rad2& r, const char* heading, const std::string& label, const std::string& expr) {
+    std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
+    const bool numeric = r.numeric && !has_k(expr);
+    report_sorted(r.ctx, r.det.get(), expr, r.sort_by_variable, r.sort_variable,
+                  numeric ? &r.values : nullptr);
 }
 
 // A side of a solved equation; `kept`, what the approximation or the engine

@@ -94,35 +94,56 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
                      const std::vector<std::uint16_t>* powers = nullptr,
                      const std::vector<std::uint16_t>* lengths = nullptr) {
     static_assert(max_term_length <= UINT16_MAX);
-    std::vector<std::uint16_t> power, length;  // per term, in text order
-    std::vector<std::size_t> count;            // terms of each power
-    if (lengths && (!powers || lengths->size() != powers->size())) lengths = nullptr;
-    if (powers) {
-        power.reserve(powers->size());
-        length.reserve(powers->size());
-    }
-    for (std::size_t pos = 0; pos < expr.size();) {
-        const std::size_t i = power.size();
-        if (lengths &&
-            (i >= lengths->size() || (*lengths)[i] == 0 || (*lengths)[i] > expr.size() - pos ||
-             (expr[pos] != '+' && expr[pos] != '-')))  // not this text's
-            return group_terms(ctx, expr, power_of, values);
-        const std::size_t end = lengths ? pos + (*lengths)[i] : term_end(expr, pos);
+    std::vector<std::size_t> count;  // terms of each power
+    const auto add = [&](std::size_t p) {
+        if (p >= count.size()) count.resize(p + 1, 0);
+        ++count[p];
+    };
+    const auto check_length = [&](std::size_t pos, std::size_t end) {
         if (end - pos > max_term_length) {
             std::string unused;
             getterm(ctx, expr, pos, unused);  // stops with the reader's message
         }
-        const std::size_t p = powers && i < powers->size()
-                                  ? (*powers)[i]
-                                  : static_cast<std::size_t>(power_of(expr.substr(pos, end - pos)));
-        if (p >= count.size()) count.resize(p + 1, 0);
-        ++count[p];
-        power.push_back(static_cast<std::uint16_t>(p));
-        length.push_back(static_cast<std::uint16_t>(end - pos));
-        pos = end;
+    };
+    std::vector<std::uint16_t> own_power, own_length;  // worked out from the text
+    const std::uint16_t* power = nullptr;              // per term, in text order
+    const std::uint16_t* length = nullptr;
+    std::size_t n = 0;  // terms
+    if (powers && lengths && lengths->size() == powers->size()) {
+        // Handed over: each term must fit the text, starting at a sign.
+        std::size_t pos = 0;
+        for (; pos < expr.size() && n < lengths->size(); ++n) {
+            const std::size_t len = (*lengths)[n];
+            if (len == 0 || len > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-'))
+                break;
+            check_length(pos, pos + len);
+            add((*powers)[n]);
+            pos += len;
+        }
+        if (pos != expr.size() || n != lengths->size())  // not this text's
+            return group_terms(ctx, expr, power_of, values);
+        power = powers->data();
+        length = lengths->data();
+    } else {
+        for (std::size_t pos = 0; pos < expr.size();) {
+            const std::size_t i = own_power.size();
+            const std::size_t end = term_end(expr, pos);
+            check_length(pos, end);
+            const std::size_t p =
+                powers && i < powers->size()
+                    ? (*powers)[i]
+                    : static_cast<std::size_t>(power_of(expr.substr(pos, end - pos)));
+            add(p);
+            own_power.push_back(static_cast<std::uint16_t>(p));
+            own_length.push_back(static_cast<std::uint16_t>(end - pos));
+            pos = end;
+        }
+        if (powers && powers->size() != own_power.size())  // not this text's: work them out
+            return group_terms(ctx, expr, power_of, values);
+        power = own_power.data();
+        length = own_length.data();
+        n = own_power.size();
     }
-    if (powers && powers->size() != power.size())  // not this text's: work them out
-        return group_terms(ctx, expr, power_of, values);
     Grouping g;
     std::vector<std::size_t> next(count.size());  // next free slot of each power
     std::size_t at = 0;
@@ -140,7 +161,7 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     if (values && values->size() != at) values = nullptr;
     if (values) g.values = std::make_unique_for_overwrite<double[]>(at);
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < power.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const std::size_t slot = next[power[i]]++;
         g.starts[slot] = pos;
         g.lengths[slot] = length[i];

@@ -15,8 +15,8 @@ void write_request_head(std::FILE* out, std::string_view title, double threshold
 }
 
 void write_request_record(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
-                          std::string_view expr) {
-    write_labelled(ctx, out, label, expr);
+                          std::string_view expr, std::span<const std::uint16_t> lengths) {
+    write_labelled(ctx, out, label, expr, lengths);
 }
 
 void end_first_section(std::FILE* out) { std::fputs(".END\n", out); }

@@ -28,9 +28,10 @@ namespace tarvel {
 
 // ---- writing (RAD2)
 void write_request_head(std::FILE* out, std::string_view title, double threshold);
-// One record: "label:\n" the term count, then each term on a line.
+// One record: "label:\n" the term count, then each term on a line;
+// `lengths` as write_labelled takes them.
 void write_request_record(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
-                          std::string_view expr);
+                          std::string_view expr, std::span<const std::uint16_t> lengths = {});
 // ".END\n": the end of the first section.
 void end_first_section(std::FILE* out);
 // Copies the records gathered in `side` (open for reading) and ends the

@@ -45,6 +45,26 @@ TEST(RequestFile, RecordsHoldTheCountAndOneTermALine) {
             << c.expr;
 }
 
+TEST(RequestFile, TermLengthsTheWriterKnewAreTakenOnlyWhenTheyFit) {
+    // The record is the same whether the lengths are handed over or the
+    // text is scanned; lengths that do not fit it are set aside.
+    const std::string expr = "+GO+GO-sC1*G2";
+    const std::string want = "X:\n3\n+GO\n+GO\n-sC1*G2\n";
+    const std::vector<std::vector<std::uint16_t>> lengths = {
+        {3, 3, 7},     // the terms
+        {3, 3},        // one short
+        {3, 3, 7, 1},  // one too many
+        {2, 4, 7},     // a term that would not start at a sign
+        {3, 0, 3, 7},  // an empty term
+        {3, 3, 8},     // past the end
+        {},
+    };
+    for (const auto& l : lengths)
+        EXPECT_EQ(captured([&](std::FILE* out) { write_request_record(rad2, out, "X", expr, l); }),
+                  want)
+            << l.size() << " lengths";
+}
+
 TEST(RequestFile, WholeFilterRequestReadsBackRecordByRecord) {
     // The side file holds the second section as RAD2 gathered it.
     const std::string side = "V2/V1:\n1\n+sC1\nV2/V1:\n2\n+G1\n-G2\n";
