@@ -50,7 +50,7 @@ std::size_t next_space(const char* p, std::size_t i, std::size_t n) {
 // last word handed over, where read_text_word leaves it. False when the
 // stream cannot be set back (a pipe): nothing is read then. `size` is the
 // file's size for the progress, 0 when unknown.
-bool read_words_in_blocks(std::FILE* in, long n, const std::function<void(std::string&)>& each,
+bool read_words_in_blocks(std::FILE* in, long n, const std::function<bool(std::string&)>& each,
                           double size) {
     const long start = std::ftell(in);
     if (start < 0 || std::fseek(in, start, SEEK_SET) != 0) return false;
@@ -69,9 +69,10 @@ bool read_words_in_blocks(std::FILE* in, long n, const std::function<void(std::s
     long at = start;          // file offset of block[0]
     long after_last = start;  // just past the last word handed over
     long done = 0;
+    bool wanted = true;  // each still takes words
     const auto hand_over = [&](long end) {
         after_last = end;
-        each(word);
+        if (wanted) wanted = each(word);
         if ((done & 0xffff) == 0xffff && size > 0) report_progress(static_cast<double>(end) / size);
         ++done;
     };
@@ -87,7 +88,7 @@ bool read_words_in_blocks(std::FILE* in, long n, const std::function<void(std::s
                 in_word = true;
             }
             const std::size_t j = next_space(block.get(), i, got);
-            word.append(block.get() + i, j - i);
+            if (wanted) word.append(block.get() + i, j - i);
             i = j;
             if (j == got) break;  // it may go on in the next block
             in_word = false;
@@ -140,7 +141,7 @@ bool parse_integer_word(const std::string& word, long& value) {
     return errno == 0 && end == word.c_str() + word.size();
 }
 
-void read_text_words(std::FILE* in, long n, const std::function<void(std::string& word)>& each) {
+void read_text_words(std::FILE* in, long n, const std::function<bool(std::string& word)>& each) {
     if (n <= 0) return;
     // The share of the file read so far is the progress.
     struct stat st {};
@@ -148,8 +149,9 @@ void read_text_words(std::FILE* in, long n, const std::function<void(std::string
         fstat(fileno(in), &st) == 0 && st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
     if (read_words_in_blocks(in, n, each, size)) return;
     std::string word;
+    bool wanted = true;
     for (long i = 0; i < n && read_text_word(in, word); ++i) {
-        each(word);
+        if (wanted) wanted = each(word);
         if ((i & 0xffff) == 0xffff && size > 0)
             report_progress(static_cast<double>(std::ftell(in)) / size);
     }

@@ -19,7 +19,9 @@ bool read_text_word(std::FILE* in, std::string& word);
 // would: read a block at a time where the stream can be set back (a request
 // record's millions of terms took a fifth of a filter run a character at a
 // time), else word by word. Shows the share of the file read as progress.
-void read_text_words(std::FILE* in, long n, const std::function<void(std::string& word)>& each);
+// Once `each` returns false the rest of the n words are passed over, not
+// gathered.
+void read_text_words(std::FILE* in, long n, const std::function<bool(std::string& word)>& each);
 
 // A whole word that is a decimal integer with an optional sign: strtol alone
 // would take "12x" as 12 and an empty word as 0, and a count or index read

@@ -38,14 +38,16 @@ RequestHead read_request_head(std::FILE* in) {
 
 RequestRecord read_request_record(std::FILE* in, bool markers) {
     std::vector<std::string> terms;
-    RequestRecord record =
-        read_request_record(in, markers, [&](std::string& term) { terms.push_back(term); });
+    RequestRecord record = read_request_record(in, markers, [&](std::string& term) {
+        terms.push_back(term);
+        return true;
+    });
     record.terms = std::move(terms);
     return record;
 }
 
 RequestRecord read_request_record(std::FILE* in, bool markers,
-                                  const std::function<void(std::string& term)>& each) {
+                                  const std::function<bool(std::string& term)>& each) {
     RequestRecord record;
     if (!read_text_word(in, record.label)) {
         record.at_end = true;

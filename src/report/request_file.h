@@ -57,8 +57,9 @@ struct RequestRecord {
 RequestRecord read_request_record(std::FILE* in, bool markers);
 // The same with each term handed to `each` as it is read (it may change the
 // string) and not kept: `terms` stays empty. A record of millions of terms
-// is then read without a string for each.
+// is then read without a string for each. Once `each` returns false the
+// record's other terms are passed over.
 RequestRecord read_request_record(std::FILE* in, bool markers,
-                                  const std::function<void(std::string& term)>& each);
+                                  const std::function<bool(std::string& term)>& each);
 
 }  // namespace tarvel

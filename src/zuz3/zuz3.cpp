@@ -58,7 +58,6 @@ Labelled read_labelled(std::FILE* in) {
     Labelled f;
     // A block cut short keeps what it has.
     RequestRecord record = read_request_record(in, true, [&](std::string& term) {
-        if (f.high_order) return;  // the rest of a high-order function is dropped
         const size_t power = s_power(term);
         strip_char(term, 's');
         switch (power) {
@@ -67,6 +66,7 @@ Labelled read_labelled(std::FILE* in) {
             case 2: f.c2 += term; break;
             default: f.high_order = true; break;
         }
+        return !f.high_order;  // the rest of a high-order function is passed over
     });
     f.name = std::move(record.label);
     f.at_end = record.at_end;

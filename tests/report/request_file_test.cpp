@@ -159,11 +159,18 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 // Every record of `text` (label, then count, then terms) read until the
-// file ends, with the words after each record's terms.
-std::vector<std::vector<std::string>> records_of(std::FILE* in) {
+// file ends, with the words after each record's terms. With `take`, the
+// reader is told after that many terms of a record that no more are wanted.
+std::vector<std::vector<std::string>> records_of(std::FILE* in, std::size_t take = SIZE_MAX) {
     std::vector<std::vector<std::string>> records;
     for (;;) {
-        RequestRecord r = read_request_record(in, false);
+        std::vector<std::string> taken;
+        RequestRecord r = take == SIZE_MAX ? read_request_record(in, false)
+                                           : read_request_record(in, false, [&](std::string& term) {
+                                                 taken.push_back(term);
+                                                 return taken.size() < take;
+                                             });
+        if (take != SIZE_MAX) r.terms = taken;
         if (r.at_end) break;
         r.terms.insert(r.terms.begin(), r.label);
         records.push_back(r.terms);
@@ -207,28 +214,41 @@ TEST(RequestFile, TermsReadTheSameFromFilesMemoryAndPipes) {
     ASSERT_EQ(expected.size(), 5u);
     ASSERT_EQ(expected[4].size(), 3u);  // D: its two terms
 
-    reading(text, [&](std::FILE* in) { EXPECT_EQ(records_of(in), expected) << "memory"; });
+    // A reader that wants one or two terms of each record still finds the
+    // next record where it begins.
+    for (const std::size_t take : {SIZE_MAX, std::size_t{1}, std::size_t{2}}) {
+        std::vector<std::vector<std::string>> wanted = expected;
+        if (take != SIZE_MAX)
+            for (auto& record : wanted) record.resize(std::min(record.size(), take + 1));
+        reading(text, [&](std::FILE* in) { EXPECT_EQ(records_of(in, take), wanted) << "memory"; });
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::rewind(file);
+        EXPECT_EQ(records_of(file, take), wanted) << "file, " << take;
+        std::fclose(file);
+    }
 
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
-    EXPECT_EQ(records_of(file), expected) << "file";
-    std::fclose(file);
-
-    // A pipe cannot be set back: the reader goes a character at a time.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::thread writer([&] {
-        for (std::size_t at = 0; at < text.size();) {
-            const ssize_t put = write(fds[1], text.data() + at, text.size() - at);
-            if (put <= 0) break;
-            at += static_cast<std::size_t>(put);
-        }
-        close(fds[1]);
-    });
-    std::FILE* in = fdopen(fds[0], "r");
-    EXPECT_EQ(records_of(in), expected) << "pipe";
-    std::fclose(in);
-    writer.join();
+    // A pipe cannot be set back: the reader goes a character at a time. Read
+    // whole, and with each record's first term wanted alone (the others
+    // passed over).
+    std::vector<std::vector<std::string>> first_terms = expected;
+    for (auto& record : first_terms) record.resize(std::min<std::size_t>(record.size(), 2));
+    for (const std::size_t take : {SIZE_MAX, std::size_t{1}}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < text.size();) {
+                const ssize_t put = write(fds[1], text.data() + at, text.size() - at);
+                if (put <= 0) break;
+                at += static_cast<std::size_t>(put);
+            }
+            close(fds[1]);
+        });
+        std::FILE* in = fdopen(fds[0], "r");
+        EXPECT_EQ(records_of(in, take), take == SIZE_MAX ? expected : first_terms)
+            << "pipe, " << take;
+        std::fclose(in);
+        writer.join();
+    }
 }
