@@ -84,10 +84,11 @@ struct Grouping {
 };
 
 // `powers`, when given, holds power_of of each term in text order, and
-// `lengths` (given only with them) each term's length. Powers are counts of
-// factors, at least 0 and below max_term_length: they index the counts
-// directly, and each term's length is kept (it fits 16 bits), so the text
-// is scanned for term ends once, or not at all.
+// `lengths` each term's length (as many as the powers, when both are
+// given). Powers are counts of factors, at least 0 and below
+// max_term_length: they index the counts directly, and each term's length
+// is kept (it fits 16 bits), so the text is scanned for term ends once, or
+// not at all.
 template <class PowerOf>
 Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf power_of,
                      const std::vector<double>* values = nullptr,
@@ -109,7 +110,7 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
     const std::uint16_t* power = nullptr;              // per term, in text order
     const std::uint16_t* length = nullptr;
     std::size_t n = 0;  // terms
-    if (powers && lengths && lengths->size() == powers->size()) {
+    if (lengths && (!powers || lengths->size() == powers->size())) {
         // Handed over: each term must fit the text, starting at a sign.
         std::size_t pos = 0;
         for (; pos < expr.size() && n < lengths->size(); ++n) {
@@ -117,12 +118,18 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
             if (len == 0 || len > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-'))
                 break;
             check_length(pos, pos + len);
-            add((*powers)[n]);
+            if (powers) {
+                add((*powers)[n]);
+            } else {
+                const auto p = static_cast<std::size_t>(power_of(expr.substr(pos, len)));
+                add(p);
+                own_power.push_back(static_cast<std::uint16_t>(p));
+            }
             pos += len;
         }
         if (pos != expr.size() || n != lengths->size())  // not this text's
             return group_terms(ctx, expr, power_of, values);
-        power = powers->data();
+        power = powers ? powers->data() : own_power.data();
         length = lengths->data();
     } else {
         for (std::size_t pos = 0; pos < expr.size();) {
@@ -235,7 +242,8 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     }
     if (by_variable) {
         const Grouping by_var = group_terms(
-            ctx, expr, [&](std::string_view term) { return var_power(term, variable); });
+            ctx, expr, [&](std::string_view term) { return var_power(term, variable); }, nullptr,
+            nullptr, reported.term_lengths);
         const std::string var(variable);
         std::fprintf(out, "\nTERMS SORTED ACCORDING TO POWERS OF %s \n", var.c_str());
         list_groups(

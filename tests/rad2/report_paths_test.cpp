@@ -453,18 +453,22 @@ TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
         const TermFacts& facts = s.r.result_facts[0];
         if (!facts.has_values()) continue;
         SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
-        // The report of the text as the engine wrote it.
-        for (bool minus : {false, true}) {
-            std::string negated = det;
-            if (minus) negate(negated);
-            const Printed a = plain_report(negated, false, "GM", true, s.r.values, "");
-            MemoryFile out;
-            ValueTable tc = s.r.values;
-            report_sorted(ctx, out.get(),
-                          ReportedText{det, minus, &facts.values, &facts.s_powers, &facts.lengths},
-                          false, "GM", &tc);
-            EXPECT_EQ(out.text(), a.file);
-        }
+        // The report of the text as the engine wrote it, also sorted by a
+        // variable (powers of it worked out, lengths taken).
+        for (bool by_var : {false, true})
+            for (bool minus : {false, true}) {
+                std::string negated = det;
+                if (minus) negate(negated);
+                const Printed a = plain_report(negated, by_var, "GM", true, s.r.values, "");
+                MemoryFile out;
+                ValueTable tc = s.r.values;
+                report_sorted(
+                    ctx, out.get(),
+                    ReportedText{det, minus, &facts.values, &facts.s_powers, &facts.lengths},
+                    by_var, "GM", &tc);
+                EXPECT_EQ(out.text(), a.file)
+                    << (by_var ? "by GM" : "") << (minus ? " negated" : "");
+            }
         // The approximation with the facts, and without them.
         for (double t : {0.5, 0.01}) {
             ValueTable ta = s.r.values, tb = s.r.values;
