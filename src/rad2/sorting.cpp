@@ -17,12 +17,28 @@ int var_power(std::string_view term, std::string_view variable) {
     int run = 0;  // matches in the current run of consecutive positions
     std::size_t last = 0;
     // From match to match: a position that is none ends the run.
-    for (std::size_t i = term.find(variable); i != std::string_view::npos;
-         i = term.find(variable, i + 1)) {
+    const auto match = [&](std::size_t i) {
         run = run > 0 && i == last + 1 ? run + 1 : 1;
         if (run == 1) ++count;
         else if (run == 2) --count;
         last = i;
+    };
+    const std::size_t m = variable.size();
+    if (m == 0 || m > 16) {
+        for (std::size_t i = term.find(variable); i != std::string_view::npos;
+             i = term.find(variable, i + 1))
+            match(i);
+        return count;
+    }
+    // A name of a few bytes in a term of a few dozen: each place that starts
+    // with its first byte is compared here, byte by byte, at most m bytes a
+    // place (a library search cost a call for each such place).
+    const char first = variable[0];
+    for (std::size_t i = 0; i + m <= term.size(); ++i) {
+        if (term[i] != first) continue;
+        std::size_t k = 1;
+        while (k < m && term[i + k] == variable[k]) ++k;
+        if (k == m) match(i);
     }
     return count;
 }

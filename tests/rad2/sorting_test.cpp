@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "support/scripted_console.h"
 #include "rad2/sorting.h"
 
@@ -81,10 +85,42 @@ TEST(VarPower, CountsPlacesAndRuns) {
         // A alone, then a run of two.
         {"+A*AA", "A", 1},
         {"+GO", "GOLONGER", 0},
-        {"+AB*AB", "AB", 2},   {"+ABAB", "AB", 2},  // matches apart, each counts
-        {"+A*A*A", "A", 3},    {"+AAA*A", "A", 1},  // a run of three, then one alone
-        {"+A", "", 0},         {"", "", 1},         // every place matches an empty name
+        {"+AB*AB", "AB", 2},
+        {"+ABAB", "AB", 2},  // matches apart, each counts
+        {"+A*A*A", "A", 3},
+        {"+AAA*A", "A", 1},  // a run of three, then one alone
+        {"+A", "", 0},
+        {"", "", 1},  // every place matches an empty name
     };
     for (const auto& c : cases)
         EXPECT_EQ(var_power(c.term, c.variable), c.want) << c.term << " " << c.variable;
+}
+
+TEST(VarPower, AgreesWithASearchFromMatchToMatch) {
+    // Random terms over a small alphabet (so that matches overlap and run)
+    // against the plain rule: every place the name stands, found by the
+    // library's search, runs of consecutive places counted as above.
+    const auto plain = [](std::string_view term, std::string_view variable) {
+        std::vector<std::size_t> places;
+        for (std::size_t i = term.find(variable); i != std::string_view::npos;
+             i = term.find(variable, i + 1))
+            places.push_back(i);
+        int count = 0;
+        for (std::size_t k = 0; k < places.size();) {
+            std::size_t end = k + 1;
+            while (end < places.size() && places[end] == places[end - 1] + 1) ++end;
+            count += end - k == 1 ? 1 : 0;
+            k = end;
+        }
+        return count;
+    };
+    std::mt19937 rng(1712);
+    const std::string letters = "AAB*G1s";
+    for (int i = 0; i < 4000; ++i) {
+        std::string term = "+", variable;
+        for (unsigned n = rng() % 40; n > 0; --n) term += letters[rng() % letters.size()];
+        for (unsigned n = 1 + rng() % (i % 50 == 0 ? 20 : 4); n > 0; --n)
+            variable += letters[rng() % letters.size()];
+        EXPECT_EQ(var_power(term, variable), plain(term, variable)) << term << " " << variable;
+    }
 }
