@@ -1,6 +1,9 @@
 #include "rad2/sorting.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,13 +36,31 @@ int var_power(std::string_view term, std::string_view variable) {
     // A name of a few bytes in a term of a few dozen: each place that starts
     // with its first byte is compared here, byte by byte, at most m bytes a
     // place (a library search cost a call for each such place).
+    if (m > term.size()) return 0;
     const char first = variable[0];
-    for (std::size_t i = 0; i + m <= term.size(); ++i) {
-        if (term[i] != first) continue;
-        std::size_t k = 1;
+    const auto try_place = [&](std::size_t i) {
+        std::size_t k = 0;
         while (k < m && term[i + k] == variable[k]) ++k;
         if (k == m) match(i);
+    };
+    const std::size_t places = term.size() - m + 1;  // where the name may start
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight places a word: a byte equal to the first one leaves a zero in
+        // w ^ pattern, which (x - ones) & ~x & highs marks (a mark above the
+        // lowest may be false: each place marked is compared in full).
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const std::uint64_t pattern = ones * static_cast<unsigned char>(first);
+        for (; i + 8 <= places; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, term.data() + i, 8);
+            const std::uint64_t x = w ^ pattern;
+            for (std::uint64_t hit = (x - ones) & ~x & highs; hit != 0; hit &= hit - 1)
+                try_place(i + static_cast<std::size_t>(std::countr_zero(hit) >> 3));
+        }
     }
+    for (; i < places; ++i)
+        if (term[i] == first) try_place(i);
     return count;
 }
 

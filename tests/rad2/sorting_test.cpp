@@ -118,7 +118,7 @@ TEST(VarPower, AgreesWithASearchFromMatchToMatch) {
     const std::string letters = "AAB*G1s";
     for (int i = 0; i < 4000; ++i) {
         std::string term = "+", variable;
-        for (unsigned n = rng() % 40; n > 0; --n) term += letters[rng() % letters.size()];
+        for (unsigned n = rng() % 120; n > 0; --n) term += letters[rng() % letters.size()];
         for (unsigned n = 1 + rng() % (i % 50 == 0 ? 20 : 4); n > 0; --n)
             variable += letters[rng() % letters.size()];
         EXPECT_EQ(var_power(term, variable), plain(term, variable)) << term << " " << variable;
