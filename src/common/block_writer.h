@@ -5,7 +5,6 @@
 // for a flush.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -17,22 +16,16 @@ namespace tarvel {
 
 class BlockWriter {
 public:
-    // `block`: the most gathered before the stream gets it. The buffer starts
-    // small and doubles up to it, so that a writer of a short expression
-    // (most of them) does not take a megabyte.
     explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20)
-        : out_(out),
-          block_(block),
-          size_(std::min(block, first_size)),
-          buf_(std::make_unique_for_overwrite<char[]>(size_)) {}
+        : out_(out), block_(block), buf_(std::make_unique_for_overwrite<char[]>(block)) {}
     ~BlockWriter() { flush(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     void put(std::string_view s) {
-        if (used_ + s.size() > size_) {
-            make_room(s.size());
-            if (s.size() > size_) {
+        if (used_ + s.size() > block_) {
+            flush();
+            if (s.size() > block_) {
                 std::fwrite(s.data(), 1, s.size(), out_);
                 return;
             }
@@ -41,7 +34,7 @@ public:
         used_ += s.size();
     }
     void put(char c) {
-        if (used_ >= size_) make_room(1);
+        if (used_ >= block_) flush();
         buf_[used_++] = c;
     }
     // printf-style text, formatted by the C library as a direct fprintf would.
@@ -66,26 +59,8 @@ public:
     std::FILE* stream() const { return out_; }
 
 private:
-    static constexpr std::size_t first_size = std::size_t{1} << 12;
-
-    // Room for n more bytes: the buffer doubles (keeping what it holds) until
-    // it reaches the block size, and is handed to the stream after that. A
-    // piece larger than the block may still not fit: put writes it directly.
-    void make_room(std::size_t n) {
-        if (size_ < block_) {
-            std::size_t size = size_;
-            while (size < block_ && used_ + n > size) size = std::min(block_, size * 2);
-            auto grown = std::make_unique_for_overwrite<char[]>(size);
-            std::memcpy(grown.get(), buf_.get(), used_);
-            buf_ = std::move(grown);
-            size_ = size;
-        }
-        if (used_ + n > size_) flush();
-    }
-
     std::FILE* out_;
-    std::size_t block_;  // the most the buffer grows to
-    std::size_t size_;   // what it holds now
+    std::size_t block_;
     // A plain array: a term costs a length check and a copy, not the
     // bookkeeping of a growing string.
     std::unique_ptr<char[]> buf_;
