@@ -50,7 +50,10 @@ struct TermFacts {
     std::vector<double> values;           // product of the factors' values, sign not applied
     std::vector<std::uint8_t> with_k;     // 1 when a 'k' stands in the term
     std::size_t size() const { return lengths.size(); }
-    bool has_values() const { return !lengths.empty() && values.size() == lengths.size(); }
+    bool has_values() const {
+        return !lengths.empty() && s_powers.size() == lengths.size() &&
+               values.size() == lengths.size() && with_k.size() == lengths.size();
+    }
     void clear() {
         s_powers.clear();
         lengths.clear();
@@ -80,7 +83,8 @@ struct FastDetOptions {
     // factors taken left to right from 1.0 (the order a reader of the text
     // multiplies them in, so the doubles are the same), and whether it holds
     // a k. A factor without a value (nullopt) leaves the values out. A
-    // result the engine does not write itself has no facts.
+    // result the engine does not write itself has no facts, nor one whose
+    // text fits the memory budget only without them.
     std::function<std::optional<double>(std::string_view name)> factor_value;
     TermFacts* facts = nullptr;
 };

@@ -107,12 +107,18 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
         copies += times;
     }
     if (total == 0) return "+0";
-    TermFacts* const facts = run.facts;
-    const bool values = facts && run.factor_value;
+    // The facts are a convenience: a text that fits the budget without them
+    // is written without them, as it was before they existed.
+    TermFacts* facts = run.facts;
     const std::size_t fact_bytes =
-        facts ? 2 * sizeof(std::uint16_t) + (values ? sizeof(double) + sizeof(std::uint8_t) : 0)
-              : 0;
-    run.check_memory(total + copies * fact_bytes);
+        2 * sizeof(std::uint16_t) + (run.factor_value ? sizeof(double) + sizeof(std::uint8_t) : 0);
+    std::size_t with_facts = 0;
+    if (facts && (__builtin_mul_overflow(copies, fact_bytes, &with_facts) ||
+                  __builtin_add_overflow(with_facts, total, &with_facts) ||
+                  with_facts > run.memory_limit || run.live_bytes > run.memory_limit - with_facts))
+        facts = nullptr;
+    const bool values = facts && run.factor_value;
+    run.check_memory(facts ? with_facts : total);
     std::optional<FactorFacts> ff;
     if (facts) {
         ff.emplace(ft, run.factor_value);

@@ -145,6 +145,8 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
             check_length(pos, pos + facts->lengths[i]);
             join(i, facts->values[i], 2 * std::size_t{facts->s_powers[i]} + facts->with_k[i]);
             pos += facts->lengths[i];
+            if ((count & 0xffff) == 0xffff)
+                report_progress(0.5 * static_cast<double>(pos) / expr.size());
         }
         if (pos < expr.size() || count != facts->size()) return kept_terms(ctx, expr, t, table, v);
         v.of = facts;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -591,6 +592,25 @@ TEST(FastDet, MemoryLimitEndsWithTheMessage) {
     tarvel::FastDetStats stats;
     tarvel::fast_determinant(conductance_ladder(12), false, {}, &stats);
     EXPECT_GT(stats.peak_bytes, tight.memory_limit);
+}
+
+TEST(FastDet, FactsGiveWayToTheTextUnderTheBudget) {
+    // A budget the text alone fits still gives the text, without the facts
+    // of its terms; with room for them they come too.
+    const SymMatrix y = conductance_ladder(12);
+    tarvel::FastDetStats plain_stats;
+    const std::string text = tarvel::fast_determinant(y, false, {}, &plain_stats);
+    tarvel::TermFacts facts;
+    tarvel::FastDetOptions options;
+    options.facts = &facts;
+    options.factor_value = [](std::string_view) { return std::optional<double>(2.0); };
+    tarvel::FastDetStats stats;
+    EXPECT_EQ(tarvel::fast_determinant(y, false, options, &stats), text);
+    EXPECT_TRUE(facts.has_values());
+    ASSERT_GT(stats.peak_bytes, plain_stats.peak_bytes);  // the facts were counted
+    options.memory_limit = plain_stats.peak_bytes;
+    EXPECT_EQ(tarvel::fast_determinant(y, false, options, nullptr), text);
+    EXPECT_EQ(facts.size(), 0u);
 }
 
 // Example circuits through the netlist reader and the loader: the

@@ -410,6 +410,7 @@ TEST(ReportPaths, EngineFactsAreThoseOfTheWrittenTerms) {
     for (int round = 0; round < 240; ++round) {
         Solved s = solved_with_facts(rng, round % 4 == 3);
         s.r.numeric = round % 5 != 4;
+        s.r.ctx.error_analysis = round % 3 == 0;  // products of two k terms dropped
         const std::string& det = cramer_det(s.r, -1);
         const TermFacts& facts = s.r.result_facts[0];
         SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
