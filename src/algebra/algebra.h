@@ -240,11 +240,18 @@ private:
     std::size_t repeat_ = 0, column_ = 0, width_ = 0;
     bool negated_ = false;
 };
+// Term lengths handed over by the writer of `expr` fit it: there is one at
+// least, none is empty, each term starts at a sign and the last ends at the
+// text's end. (Two whole terms given as one would fit: only a writer's own
+// lengths may be handed over.)
+bool lengths_fit(std::string_view expr, std::span<const std::uint16_t> lengths);
+// Stops with the term reader's message when the term at [pos, end) is
+// longer than max_term_length.
+void check_term_length(const AlgebraContext& ctx, std::string_view expr, std::size_t pos,
+                       std::size_t end);
 // "label:\n<n>\n" then one term per line. `lengths`, when given, is each
-// term's length as the text's writer knew it: taken when the terms fit the
-// text (each one starting at a sign, the last ending at its end), which is
-// then not scanned for them. Only the writer's own lengths may be handed
-// over: two whole terms given as one would fit.
+// term's length as the text's writer knew it: taken when lengths_fit, and
+// the text is then not scanned for them.
 void write_labelled(const AlgebraContext&, std::FILE* out, std::string_view label,
                     std::string_view expr, std::span<const std::uint16_t> lengths = {});
 

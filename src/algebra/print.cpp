@@ -21,15 +21,6 @@ std::size_t advance(std::size_t column, std::size_t w, bool& wrap) {
     return wrap ? w : column + w;
 }
 
-// Stops with getterm's message when the term at pos is longer than a term may be.
-void check_term_length(const AlgebraContext& ctx, std::string_view expr, std::size_t pos,
-                       std::size_t end) {
-    if (end - pos > max_term_length) {
-        std::string unused;
-        getterm(ctx, expr, pos, unused);
-    }
-}
-
 }  // namespace
 
 std::size_t print_term(const AlgebraContext& ctx, std::FILE* out, std::string_view term,
@@ -97,10 +88,14 @@ std::size_t print_expr(const AlgebraContext& ctx, std::FILE* out, std::string_vi
     });
 }
 
-namespace {
+void check_term_length(const AlgebraContext& ctx, std::string_view expr, std::size_t pos,
+                       std::size_t end) {
+    if (end - pos > max_term_length) {
+        std::string unused;
+        getterm(ctx, expr, pos, unused);
+    }
+}
 
-// The lengths fit the text: each term starts at a sign, none is empty, the
-// last ends at the text's end.
 bool lengths_fit(std::string_view expr, std::span<const std::uint16_t> lengths) {
     if (lengths.empty()) return false;
     std::size_t pos = 0;
@@ -111,8 +106,6 @@ bool lengths_fit(std::string_view expr, std::span<const std::uint16_t> lengths) 
     }
     return pos == expr.size();
 }
-
-}  // namespace
 
 void write_labelled(const AlgebraContext& ctx, std::FILE* out, std::string_view label,
                     std::string_view expr, std::span<const std::uint16_t> lengths) {

@@ -126,37 +126,28 @@ bool kept_terms(const AlgebraContext& ctx, std::string_view expr, double t, Valu
         }
         ++group.terms;
     };
-    const auto check_length = [&](std::size_t pos, std::size_t end) {
-        if (end - pos > max_term_length) {
-            std::string unused;
-            getterm(ctx, expr, pos, unused);  // stops with the reader's message
-        }
-    };
     std::size_t count = 0;
-    if (facts) {
-        // Facts that do not fit the text (another count of terms, a term that
-        // would not start at a sign) are not this text's: they are set aside.
-        std::size_t pos = 0;
-        for (; pos < expr.size(); ++count) {
-            const std::size_t i = count;
-            if (i >= facts->size() || facts->lengths[i] == 0 ||
-                facts->lengths[i] > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-'))
-                break;
-            check_length(pos, pos + facts->lengths[i]);
-            join(i, facts->values[i], 2 * std::size_t{facts->s_powers[i]} + facts->with_k[i]);
-            pos += facts->lengths[i];
+    // Facts whose lengths do not fit the text are not this text's: they are
+    // set aside.
+    if (facts && lengths_fit(expr, facts->lengths)) {
+        for (std::size_t pos = 0; count < facts->size(); ++count) {
+            const std::size_t len = facts->lengths[count];
+            check_term_length(ctx, expr, pos, pos + len);
+            join(count, facts->values[count],
+                 2 * std::size_t{facts->s_powers[count]} + facts->with_k[count]);
+            pos += len;
             if ((count & 0xffff) == 0xffff)
                 report_progress(0.5 * static_cast<double>(pos) / expr.size());
         }
-        if (pos < expr.size() || count != facts->size()) return kept_terms(ctx, expr, t, table, v);
         v.of = facts;
     } else {
+        facts = nullptr;  // the text's own facts: the order check below runs on them
         ValueLookup lookup(table, value_options);
         const bool any_k = expr.find('k') != std::string_view::npos;  // else no term is asked
         TermFacts& own = v.own;
         for (std::size_t pos = 0; pos < expr.size(); ++count) {
             const std::size_t end = term_end(expr, pos);
-            check_length(pos, end);
+            check_term_length(ctx, expr, pos, end);
             const std::string_view term(expr.data() + pos, end - pos);
             double value = 0;
             if (!lookup.known(term, value)) return false;

@@ -137,24 +137,15 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
         if (p >= count.size()) count.resize(p + 1, 0);
         ++count[p];
     };
-    const auto check_length = [&](std::size_t pos, std::size_t end) {
-        if (end - pos > max_term_length) {
-            std::string unused;
-            getterm(ctx, expr, pos, unused);  // stops with the reader's message
-        }
-    };
     std::vector<std::uint16_t> own_power, own_length;  // worked out from the text
     const std::uint16_t* power = nullptr;              // per term, in text order
     const std::uint16_t* length = nullptr;
     std::size_t n = 0;  // terms
-    if (lengths && (!powers || lengths->size() == powers->size())) {
-        // Handed over: each term must fit the text, starting at a sign.
-        std::size_t pos = 0;
-        for (; pos < expr.size() && n < lengths->size(); ++n) {
+    const bool handed = lengths && (!powers || lengths->size() == powers->size());
+    if (handed && lengths_fit(expr, *lengths)) {
+        for (std::size_t pos = 0; n < lengths->size(); ++n) {
             const std::size_t len = (*lengths)[n];
-            if (len == 0 || len > expr.size() - pos || (expr[pos] != '+' && expr[pos] != '-'))
-                break;
-            check_length(pos, pos + len);
+            check_term_length(ctx, expr, pos, pos + len);
             if (powers) {
                 add((*powers)[n]);
             } else {
@@ -164,15 +155,16 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
             }
             pos += len;
         }
-        if (pos != expr.size() || n != lengths->size())  // not this text's
-            return group_terms(ctx, expr, power_of, values);
         power = powers ? powers->data() : own_power.data();
         length = lengths->data();
     } else {
+        // Lengths that do not fit the text were handed over for another
+        // one, and so were the powers beside them: both are worked out.
+        if (handed) powers = nullptr;
         for (std::size_t pos = 0; pos < expr.size();) {
             const std::size_t i = own_power.size();
             const std::size_t end = term_end(expr, pos);
-            check_length(pos, end);
+            check_term_length(ctx, expr, pos, end);
             const std::size_t p =
                 powers && i < powers->size()
                     ? (*powers)[i]
