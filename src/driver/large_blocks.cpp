@@ -8,8 +8,18 @@
 // offered only on request ("madvise"), the advice is what turns them on;
 // where the kernel refuses it, the block is an ordinary one.
 //
+// A large block is placed on huge-page bounds and rounded up to whole huge
+// pages: malloc's own placement left up to 2 MiB at each end on small pages,
+// which for results of a few megabytes was most of them (a 13-section
+// ladder's run took 3,400 traps; placed so from half a megabyte, 650, and
+// a third less time). Each large block is a mapping of its own, handed back
+// whole when freed: malloc otherwise raises its threshold for mappings as
+// blocks are freed and serves the next ones from its heap, where freed huge
+// pages stay (that run's peak went from 23 to 48 MB).
+//
 // Linked into the program and the benchmarks only: the test and fuzz builds
 // keep the sanitizers' own operator new.
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -19,10 +29,11 @@
 namespace {
 
 constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-// A smaller block holds no whole aligned huge page. (Advising from 8 MiB
-// left a 12-section ladder's 3.4 MB text on small pages; a lower malloc
-// threshold for separate mappings cost more in unmapping than it saved.)
-constexpr std::size_t advised_from = huge_page;
+// From half a megabyte a block takes whole huge pages: one trap and one
+// 2 MiB clear cost less than 128 traps, and a block this large is seldom
+// left mostly untouched. (Advising from 8 MiB only left a 12-section
+// ladder's 3.4 MB text on small pages.)
+constexpr std::size_t advised_from = huge_page / 4;
 
 void advise_huge_pages(void* block, std::size_t size) {
     const auto at = reinterpret_cast<std::uintptr_t>(block);
@@ -32,17 +43,29 @@ void advise_huge_pages(void* block, std::size_t size) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// Set before main, once: from here on malloc maps every large block apart.
+[[maybe_unused]] const int own_mappings = mallopt(M_MMAP_THRESHOLD, static_cast<int>(advised_from));
+
+void* aligned(std::size_t size) {
+    void* block = nullptr;
+    return posix_memalign(&block, huge_page, size) == 0 ? block : nullptr;
+}
+
 // As the standard operator new: the new-handler is called until it frees
 // memory or gives up; without one, bad_alloc.
 void* allocate(std::size_t size) {
     if (size == 0) size = 1;
     void* block;
-    while ((block = std::malloc(size)) == nullptr) {
+    // A large block starts on a huge page and ends on one, so none of it is
+    // left on small pages at either end.
+    const bool large = size >= advised_from && size <= SIZE_MAX - huge_page;
+    const std::size_t whole = large ? (size + huge_page - 1) & ~(huge_page - 1) : size;
+    while ((block = large ? aligned(whole) : std::malloc(size)) == nullptr) {
         std::new_handler handler = std::get_new_handler();
         if (!handler) throw std::bad_alloc();
         handler();
     }
-    if (size >= advised_from) advise_huge_pages(block, size);
+    if (large) advise_huge_pages(block, whole);
     return block;
 }
 
