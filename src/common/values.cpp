@@ -170,9 +170,7 @@ double term_value(std::string_view term, ValueTable& table, const ValueOptions& 
     const size_t start = (!term.empty() && (term[0] == '+' || term[0] == '-')) ? 1 : 0;
     double product = 1.0;
     for_each_factor(term.substr(start), [&](std::string_view factor) {
-        if (factor.empty() || factor[0] == '1') return;  // unit factor
-        // Left out, gain-bandwidth symbols give the value of the ideal op amp.
-        if (factor[0] == 'k' && !options.k_in_terms) return;
+        if (counts_one(factor, options)) return;
         if (const NamedValue* v = find_value(table, factor)) {
             product *= v->value;
             return;
@@ -321,8 +319,7 @@ bool ValueLookup::evaluate(std::string_view term, double& value) {
             ++end;  // the '*' after it
             return true;
         };
-        if (factor.empty() || factor[0] == '1') return keep();
-        if (factor[0] == 'k' && !options_.k_in_terms) return keep();
+        if (counts_one(factor, options_)) return keep();
         if (const double* v = find(factor)) {
             product *= *v;
             return keep();

@@ -51,6 +51,12 @@ std::string reading_notice(std::string_view answer, const NumberReading& reading
 // of input is fatal for the options' stage.
 double ask_value(std::string_view name, const ValueOptions& options);
 
+// A factor that counts 1 in a term's value: a unit factor, and with the
+// options' gain-bandwidth symbols left out, a k (the ideal op amp).
+inline bool counts_one(std::string_view factor, const ValueOptions& options) {
+    return factor.empty() || factor[0] == '1' || (factor[0] == 'k' && !options.k_in_terms);
+}
+
 // The entry term_value takes for a factor `name` (the first of that name),
 // or null.
 const NamedValue* find_value(const ValueTable& table, std::string_view name);

@@ -63,7 +63,7 @@ const std::string& cramer_det(Rad2& r, int k) {
     options.facts = &facts;
     if (r.numeric) {
         options.factor_value = [&r](std::string_view name) -> std::optional<double> {
-            if (name[0] == '1' || (name[0] == 'k' && !value_options.k_in_terms)) return 1.0;
+            if (counts_one(name, value_options)) return 1.0;
             if (const NamedValue* v = find_value(r.values, name)) return v->value;
             return std::nullopt;
         };
