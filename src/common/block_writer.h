@@ -5,6 +5,7 @@
 // for a flush.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +17,21 @@ namespace tarvel {
 
 class BlockWriter {
 public:
+    // `block` is the most gathered before a write. A writer starts with a
+    // block of 64 KiB, which most files never fill, and takes the full one
+    // when that fills: a block of a megabyte is placed on a huge page that
+    // is cleared whole, a cost a short file should not pay.
     explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20)
-        : out_(out), block_(block), buf_(std::make_unique_for_overwrite<char[]>(block)) {}
+        : out_(out),
+          block_(std::min(block, first_block)),
+          most_(block),
+          buf_(std::make_unique_for_overwrite<char[]>(block_)) {}
     ~BlockWriter() { flush(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     void put(std::string_view s) {
+        if (used_ + s.size() > block_) grow();
         if (used_ + s.size() > block_) {
             flush();
             if (s.size() > block_) {
@@ -34,6 +43,7 @@ public:
         used_ += s.size();
     }
     void put(char c) {
+        if (used_ >= block_) grow();
         if (used_ >= block_) flush();
         buf_[used_++] = c;
     }
@@ -59,8 +69,20 @@ public:
     std::FILE* stream() const { return out_; }
 
 private:
+    static constexpr std::size_t first_block = std::size_t{1} << 16;
+
+    // The first block full: what it holds moves to the full one.
+    void grow() {
+        if (block_ == most_) return;
+        auto bigger = std::make_unique_for_overwrite<char[]>(most_);
+        std::memcpy(bigger.get(), buf_.get(), used_);
+        buf_ = std::move(bigger);
+        block_ = most_;
+    }
+
     std::FILE* out_;
-    std::size_t block_;
+    std::size_t block_;  // the buffer's size
+    std::size_t most_;   // what it grows to
     // A plain array: a term costs a length check and a copy, not the
     // bookkeeping of a growing string.
     std::unique_ptr<char[]> buf_;

@@ -16,7 +16,8 @@ TEST(BlockWriter, PiecesOfEverySizeReachTheStreamInOrder) {
     std::mt19937 rng(1217);
     // Blocks below, at and above the first buffer's size, and the default.
     for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
-                                    std::size_t{10000}, std::size_t{1} << 20}) {
+                                    std::size_t{10000}, std::size_t{1} << 16,
+                                    (std::size_t{1} << 16) + 1, std::size_t{1} << 20}) {
         MemoryFile file;
         std::string expected;
         {
