@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -23,15 +24,16 @@ public:
     // is cleared whole, a cost a short file should not pay.
     explicit BlockWriter(std::FILE* out, std::size_t block = std::size_t{1} << 20)
         : out_(out),
-          block_(std::min(block, first_block)),
-          most_(block),
+          block_(std::clamp(block, std::size_t{1}, first_block)),
+          most_(std::max(block, std::size_t{1})),
           buf_(std::make_unique_for_overwrite<char[]>(block_)) {}
     ~BlockWriter() { flush(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     void put(std::string_view s) {
-        if (used_ + s.size() > block_) grow();
+        // a piece larger than any block is written directly: no growing for it
+        if (used_ + s.size() > block_ && s.size() <= most_) grow();
         if (used_ + s.size() > block_) {
             flush();
             if (s.size() > block_) {
@@ -71,10 +73,18 @@ public:
 private:
     static constexpr std::size_t first_block = std::size_t{1} << 16;
 
-    // The first block full: what it holds moves to the full one.
+    // The first block full: what it holds moves to the full one. Without
+    // memory for it the writer goes on with the first block, writing more
+    // often, rather than stop in the middle of a file.
     void grow() {
         if (block_ == most_) return;
-        auto bigger = std::make_unique_for_overwrite<char[]>(most_);
+        std::unique_ptr<char[]> bigger;
+        try {
+            bigger = std::make_unique_for_overwrite<char[]>(most_);
+        } catch (const std::bad_alloc&) {
+            most_ = block_;
+            return;
+        }
         std::memcpy(bigger.get(), buf_.get(), used_);
         buf_ = std::move(bigger);
         block_ = most_;
