@@ -114,8 +114,7 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
         2 * sizeof(std::uint16_t) + (run.factor_value ? sizeof(double) + sizeof(std::uint8_t) : 0);
     std::size_t with_facts = 0;
     if (facts && (__builtin_mul_overflow(copies, fact_bytes, &with_facts) ||
-                  __builtin_add_overflow(with_facts, total, &with_facts) ||
-                  with_facts > run.memory_limit || run.live_bytes > run.memory_limit - with_facts))
+                  __builtin_add_overflow(with_facts, total, &with_facts) || !run.fits(with_facts)))
         facts = nullptr;
     const bool values = facts && run.factor_value;
     run.check_memory(facts ? with_facts : total);

@@ -84,12 +84,17 @@ struct EngineRun {
     TermFacts* facts = nullptr;
     FastDetStats stats;
 
+    // Whether `extra` bytes beside the finished minors stay within the
+    // budget (no sum that could wrap).
+    bool fits(std::size_t extra) const {
+        return extra <= memory_limit && live_bytes <= memory_limit - extra;
+    }
     // Records `extra` bytes in use beside the finished minors; beyond the
     // budget the run ends with the out-of-memory message.
     void check_memory(std::size_t extra) {
         const std::size_t now = live_bytes + extra;
         if (now > stats.peak_bytes) stats.peak_bytes = now;
-        if (now > memory_limit) out_of_memory();
+        if (!fits(extra)) out_of_memory();
     }
     [[noreturn]] static void out_of_memory();
 };
