@@ -14,7 +14,7 @@
 // which for results of a few megabytes was most of them (a 13-section
 // ladder's run took 3,400 traps; placed so from half a megabyte, 650, and
 // a third less time). Each large block is a mapping of its own, handed back
-// whole when freed: malloc otherwise raises its threshold for mappings as
+// whole when freed (unless kept for a next request, below): malloc otherwise raises its threshold for mappings as
 // blocks are freed and serves the next ones from its heap, where freed huge
 // pages stay (that run's peak went from 23 to 48 MB). Normally, that is:
 // malloc still serves a block from its heap when a free place there holds
@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -58,6 +59,68 @@ void* aligned(std::size_t size) {
     return posix_memalign(&block, huge_page, size) == 0 ? block : nullptr;
 }
 
+// Freed large blocks kept for the next request one of them holds. A run
+// works in rounds (a numerator after the denominator, the report one power
+// of s after another), each asking for blocks like the last round's: a
+// fresh block is a mapping the kernel clears page by page on first touch
+// (on a virtual machine the host faults each page in as well), a kept one
+// is ready. A 12-section ladder's run mapped 74 MB for a peak of 19 MB.
+// Few and small enough to matter little, and a large request none of them
+// holds hands them all back before it maps anew, so the run's peak stays
+// about where it was.
+struct Kept {
+    void* block;       // as malloc returned it
+    std::size_t size;  // malloc_usable_size
+};
+constexpr int kept_slots = 4;
+constexpr std::size_t kept_limit = std::size_t{32} << 20;  // bytes kept at once
+std::mutex kept_lock;
+Kept kept[kept_slots];
+int kept_count = 0;
+std::size_t kept_bytes = 0;
+
+// The smallest kept block that holds `whole`, the huge pages a request
+// takes (a block that held less would leave its tail on small pages)
+// and not more than twice as much; {nullptr, 0}, and every kept block
+// freed, when none.
+Kept take_kept(std::size_t whole) {
+    Kept spare[kept_slots];
+    int spares = 0;
+    {
+        std::lock_guard<std::mutex> hold(kept_lock);
+        int best = -1;
+        for (int i = 0; i < kept_count; ++i)
+            if (kept[i].size >= whole && kept[i].size / 2 <= whole &&
+                (best < 0 || kept[i].size < kept[best].size))
+                best = i;
+        if (best >= 0) {
+            const Kept found = kept[best];
+            kept_bytes -= found.size;
+            kept[best] = kept[--kept_count];
+            return found;
+        }
+        for (int i = 0; i < kept_count; ++i) spare[spares++] = kept[i];
+        kept_count = 0;
+        kept_bytes = 0;
+    }
+    for (int i = 0; i < spares; ++i) std::free(spare[i].block);
+    return Kept{nullptr, 0};
+}
+
+void release(void* block) {
+    if (!block) return;
+    const std::size_t size = malloc_usable_size(block);
+    if (size >= advised_from && size <= kept_limit) {
+        std::lock_guard<std::mutex> hold(kept_lock);
+        if (kept_count < kept_slots && kept_bytes + size <= kept_limit) {
+            kept[kept_count++] = Kept{block, size};
+            kept_bytes += size;
+            return;
+        }
+    }
+    std::free(block);
+}
+
 // As the standard operator new: the new-handler is called until it frees
 // memory or gives up; without one, bad_alloc.
 void* allocate(std::size_t size) {
@@ -66,6 +129,20 @@ void* allocate(std::size_t size) {
     // left on small pages at either end.
     const bool large = size >= advised_from && size <= SIZE_MAX - huge_page;
     const std::size_t whole = large ? (size + huge_page - 1) & ~(huge_page - 1) : size;
+    if (large) {
+        // A kept block may hold more than its first request was advised
+        // for (malloc's mapping reaches past the whole pages asked for), and
+        // more pages in use than this request needs: those go back, so a
+        // block kept costs no more memory than a fresh one.
+        if (const Kept k = take_kept(whole); k.block) {
+            advise_huge_pages(k.block, whole);
+            const auto at = reinterpret_cast<std::uintptr_t>(k.block);
+            const std::size_t held = k.size & ~(huge_page - 1);
+            if ((at & (huge_page - 1)) == 0 && held > whole)
+                madvise(reinterpret_cast<void*>(at + whole), held - whole, MADV_DONTNEED);
+            return k.block;
+        }
+    }
     for (;;) {
         if (large) {
             if (void* block = aligned(whole)) {
@@ -87,7 +164,7 @@ void* allocate(std::size_t size) {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
