@@ -122,6 +122,14 @@ const Rewrite rewrites[] = {
      "R3 b 0 {1k+500}\n.end\n",
      "T\nR1 1 0 10000\nR2 1 2 20000\nC1 2 0 2.0000000000000001e-09\nR3 2 0 1500\n.end\n",
      {{1, "a"}, {2, "b"}}},
+    // Scale suffixes after the first number of an expression; the last
+    // ones far enough in that reading from the wrong place ran off the end.
+    {"scale_suffixes_anywhere_in_an_expression",
+     "T\nR1 a 0 {8*1n}\nC1 a 0 {2*3meg+1k}\nR2 a 0 {1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+2.2u}\n"
+     "R3 a 0 {(2.5)*2mil}\n.end\n",
+     "T\nR1 1 0 8.0000000000000005e-09\nC1 1 0 6001000\nR2 1 0 16.000002200000001\n"
+     "R3 1 0 0.000127\n.end\n",
+     {{1, "a"}}},
     {"model_names_after_nodes",
      "T\nQ1 c b e QNPN\nM1 d g s bulk NMOS L=1u W=2u\nD1 a k DMOD\n.end\n",
      "T\nQ1 1 2 3 QNPN\nM1 4 5 6 7 NMOS L=1u W=2u\nD1 8 9 DMOD\n.end\n",
