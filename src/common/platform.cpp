@@ -17,32 +17,42 @@ namespace tarvel {
 
 namespace {
 
-char g_abort_names[abort_slots][abort_name_max];  // NUL-terminated, "" = unused
+// A slot's name is read only while its flag is set, so a run touches the
+// pages of the slots it uses and no others: each page is a trap the first
+// time, and clearing or scanning every slot touched all 24 of them.
+char g_abort_names[abort_slots][abort_name_max];  // NUL-terminated
 char g_temporaries[temporary_slots][abort_name_max];
+volatile sig_atomic_t g_abort_set[abort_slots];          // 1: the name is whole
+volatile sig_atomic_t g_temporary_set[temporary_slots];  // 1: the name is whole
 volatile sig_atomic_t g_ignore_further = 0;
 
 // Only files are removed: an output named after a device (/dev/null) or a
 // directory is the user's, never something this run left half-written.
 void remove_registered() {
     struct stat st;
-    for (auto& name : g_abort_names)
-        if (name[0] != '\0' && lstat(name, &st) == 0 &&
+    for (int i = 0; i < abort_slots; ++i)
+        if (g_abort_set[i] && lstat(g_abort_names[i], &st) == 0 &&
             (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            unlink(name);
-    for (auto& name : g_temporaries)
-        if (name[0] != '\0') unlink(name);
+            unlink(g_abort_names[i]);
+    for (int i = 0; i < temporary_slots; ++i)
+        if (g_temporary_set[i]) unlink(g_temporaries[i]);
 }
 
-// Blank the slot first: a signal in between must never see half a name.
+// Clear the flag first: a signal in between must never see half a name.
 // The fences keep the compiler from moving these stores across each other.
-void store_name(char* slot, std::string_view name) {
-    slot[0] = '\0';
+void store_name(char* slot, volatile sig_atomic_t& set, std::string_view name) {
+    set = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return;
-    std::memcpy(slot + 1, name.data() + 1, name.size() - 1);
+    std::memcpy(slot, name.data(), name.size());
     slot[name.size()] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot[0] = name[0];
+    set = 1;
+}
+
+void clear_all() {
+    for (auto& set : g_abort_set) set = 0;
+    for (auto& set : g_temporary_set) set = 0;
 }
 
 extern "C" void on_interrupt(int) {
@@ -103,27 +113,27 @@ std::size_t run_memory_budget() {
 }
 
 void abort_reset() {
-    for (auto& name : g_abort_names) name[0] = '\0';
+    for (auto& set : g_abort_set) set = 0;
     g_ignore_further = 0;
 }
 
 void abort_register(int slot, std::string_view name) {
     if (slot < 0 || slot >= abort_slots) return;
-    store_name(g_abort_names[slot], name);
+    store_name(g_abort_names[slot], g_abort_set[slot], name);
 }
 
 int abort_add_temporary(std::string_view name) {
     if (name.empty() || name.size() >= static_cast<size_t>(abort_name_max)) return -1;
     for (int slot = 0; slot < temporary_slots; ++slot)
-        if (g_temporaries[slot][0] == '\0') {
-            store_name(g_temporaries[slot], name);
+        if (!g_temporary_set[slot]) {
+            store_name(g_temporaries[slot], g_temporary_set[slot], name);
             return slot;
         }
     return -1;
 }
 
 void abort_drop_temporary(int slot) {
-    if (slot >= 0 && slot < temporary_slots) g_temporaries[slot][0] = '\0';
+    if (slot >= 0 && slot < temporary_slots) g_temporary_set[slot] = 0;
 }
 
 void abort_install(bool ignore_further) {
@@ -144,8 +154,7 @@ void abort_with_message(std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
     remove_registered();
-    for (auto& name : g_abort_names) name[0] = '\0';
-    for (auto& name : g_temporaries) name[0] = '\0';
+    clear_all();
 }
 
 }  // namespace tarvel
