@@ -79,13 +79,25 @@ Kept kept[kept_slots];
 int kept_count = 0;
 std::size_t kept_bytes = 0;
 
+// Frees every kept block; false when there was none.
+bool drop_kept() {
+    Kept spare[kept_slots];
+    int spares = 0;
+    {
+        std::lock_guard<std::mutex> hold(kept_lock);
+        for (int i = 0; i < kept_count; ++i) spare[spares++] = kept[i];
+        kept_count = 0;
+        kept_bytes = 0;
+    }
+    for (int i = 0; i < spares; ++i) std::free(spare[i].block);
+    return spares > 0;
+}
+
 // The smallest kept block that holds `whole`, the huge pages a request
 // takes (a block that held less would leave its tail on small pages)
 // and not more than twice as much; {nullptr, 0}, and every kept block
 // freed, when none.
 Kept take_kept(std::size_t whole) {
-    Kept spare[kept_slots];
-    int spares = 0;
     {
         std::lock_guard<std::mutex> hold(kept_lock);
         int best = -1;
@@ -99,11 +111,8 @@ Kept take_kept(std::size_t whole) {
             kept[best] = kept[--kept_count];
             return found;
         }
-        for (int i = 0; i < kept_count; ++i) spare[spares++] = kept[i];
-        kept_count = 0;
-        kept_bytes = 0;
     }
-    for (int i = 0; i < spares; ++i) std::free(spare[i].block);
+    drop_kept();
     return Kept{nullptr, 0};
 }
 
@@ -154,6 +163,9 @@ void* allocate(std::size_t size) {
             if (large) advise_huge_pages(block, size);  // the whole pages inside it
             return block;
         }
+        // Blocks kept for reuse go back before memory is reported short
+        // (under ulimit -v their mappings are address space held).
+        if (drop_kept()) continue;
         std::new_handler handler = std::get_new_handler();
         if (!handler) throw std::bad_alloc();
         handler();

@@ -1,22 +1,19 @@
 // SPICE decks to element lines of the program's own form.
 #include "vuv1/deck.h"
 
-#include <dlfcn.h>
-#include <muParserDLL.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <numbers>
+#include <optional>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "common/fatal.h"
 #include "vuv1/elements.h"
+#include "vuv1/expressions.h"
 #include "vuv1/vuv1.h"
 
 namespace tarvel::vuv1 {
@@ -181,53 +178,11 @@ int spice_number(const char* at, int* pos, double* value) {
     return 1;
 }
 
-// muparser through its C interface, opened at the first expression rather
-// than linked: most runs read no expression, and the library with the C++
-// runtime and OpenMP libraries it brings cost each start about a millisecond
-// of loading and binding. The handle stays open for the run.
-struct Muparser {
-    decltype(&mupCreate) create = nullptr;
-    decltype(&mupRelease) release = nullptr;
-    decltype(&mupAddValIdent) add_val_ident = nullptr;
-    decltype(&mupDefineConst) define_const = nullptr;
-    decltype(&mupDefineVar) define_var = nullptr;
-    decltype(&mupSetExpr) set_expr = nullptr;
-    decltype(&mupEval) eval = nullptr;
-    decltype(&mupError) error = nullptr;
-    std::string failure;  // why it could not be opened; empty when it was
-};
-
-const Muparser& muparser() {
-    static const Muparser api = [] {
-        Muparser m;
-        void* lib = dlopen(TARVEL_MUPARSER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        auto bind = [&](auto& fn, const char* name) {
-            if (!lib) return;
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (!fn && m.failure.empty()) m.failure = std::string("no ") + name + " in " + TARVEL_MUPARSER_LIBRARY;
-        };
-        if (!lib) {
-            const char* why = dlerror();
-            m.failure = why ? why : TARVEL_MUPARSER_LIBRARY;
-        }
-        bind(m.create, "mupCreate");
-        bind(m.release, "mupRelease");
-        bind(m.add_val_ident, "mupAddValIdent");
-        bind(m.define_const, "mupDefineConst");
-        bind(m.define_var, "mupDefineVar");
-        bind(m.set_expr, "mupSetExpr");
-        bind(m.eval, "mupEval");
-        bind(m.error, "mupError");
-        return m;
-    }();
-    return api;
-}
-
 // The value identifier as the library calls it: nothing may leave it by an
 // exception, which would cross the library's frames.
-muInt_t read_spice_number(const muChar_t* expr, muInt_t* pos, muFloat_t* value) {
+int read_spice_number(const char* at, int* pos, double* value) {
     try {
-        return spice_number(expr, pos, value);
+        return spice_number(at, pos, value);
     } catch (...) {
         return 0;
     }
@@ -237,43 +192,15 @@ double evaluate(std::string expr, const Params& params, const DeckLine& line) {
     if (expr.size() >= 2 && ((expr.front() == '{' && expr.back() == '}') ||
                              (expr.front() == '\'' && expr.back() == '\'')))
         expr = expr.substr(1, expr.size() - 2);
-    const Muparser& mu = muparser();
-    if (!mu.failure.empty())
-        refuse("Cannot evaluate: " + expr + " (the expression library: " + mu.failure + ")", line);
-    std::unique_ptr<void, decltype(mu.release)> parser(mu.create(muBASETYPE_FLOAT), mu.release);
-    if (!parser) refuse("Cannot evaluate: " + expr, line);
-    // Each call records an error in the parser instead of throwing; any of
-    // them fails the expression, as the first exception did.
-    void* p = parser.get();
-    bool failed = false;
-    auto check = [&] { failed = failed || mu.error(p) != 0; };
-    mu.add_val_ident(p, read_spice_number);
-    check();
-    if (!params.count("pi")) {
-        mu.define_const(p, "pi", std::numbers::pi);
-        check();
-    }
-    std::vector<double> store;
-    store.reserve(params.size());
-    for (const auto& [name, value] : params) {
-        if (failed) break;
-        store.push_back(value);
-        mu.define_var(p, name.c_str(), &store.back());
-        check();
-    }
-    double result = 0;
-    if (!failed) {
-        std::string text = lower(expr);
-        for (size_t at; (at = text.find("**")) != std::string::npos;) text.replace(at, 2, "^");
-        mu.set_expr(p, text.c_str());
-        check();
-        if (!failed) {
-            result = mu.eval(p);
-            check();
-        }
-    }
-    if (failed || !std::isfinite(result)) refuse("Cannot evaluate: " + expr, line);
-    return result;
+    const ExpressionLibrary& library = expression_library();
+    if (!library.failure().empty())
+        refuse("Cannot evaluate: " + expr + " (the expression library: " + library.failure() + ")",
+               line);
+    std::string text = lower(expr);
+    for (size_t at; (at = text.find("**")) != std::string::npos;) text.replace(at, 2, "^");
+    const std::optional<double> result = library.evaluate(text, params, read_spice_number);
+    if (!result || !std::isfinite(*result)) refuse("Cannot evaluate: " + expr, line);
+    return *result;
 }
 
 std::string number_text(double v) {

@@ -147,7 +147,7 @@ TEST(SpiceDeckRun, ExpressionsEvaluatedOrRefusedInAWholeRun) {
         // A name without a value, when the expression is evaluated.
         {"T\n.param R=1k\nV1 in 0 AC 1\nR1 in 0 {R*Q}\n.end\n",
          "\n\nCannot evaluate: R*Q (VUV1 : deck)\nLine 4: R1 in 0 {R*Q}\n"},
-        // Unbalanced parentheses, when the expression is read.
+        // Unbalanced parentheses, found when it is first evaluated.
         {"T\nV1 in 0 AC 1\nR1 in 0 {(1k}\n.end\n",
          "\n\nCannot evaluate: (1k (VUV1 : deck)\nLine 3: R1 in 0 {(1k}\n"},
         // A parameter the library will not take as a name, when the
