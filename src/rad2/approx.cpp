@@ -254,21 +254,28 @@ std::string approximate(const AlgebraContext& ctx, std::string_view expr, double
     return out ? std::move(*out) : std::string(expr);
 }
 
-void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
+bool approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
                         KeptTerms* kept, const TermFacts* facts) {
     if (kept) kept->clear();
-    if (!expr.shared() || expr.negated())
-        return approximate_in_place(ctx, expr.edit(), t, table, kept);
+    if (!expr.shared() || expr.negated()) {
+        approximate_in_place(ctx, expr.edit(), t, table, kept);
+        return false;
+    }
     const std::string_view text = expr.view();
-    if (is_zero(text) || single_term(text)) return;
+    if (is_zero(text) || single_term(text)) return false;
     Verdicts v;
-    if (!kept_terms(ctx, text, t, table, v, facts && facts->has_values() ? facts : nullptr)) {
+    const TermFacts* given = facts && facts->has_values() ? facts : nullptr;
+    if (!kept_terms(ctx, text, t, table, v, given)) {
         expr.assign(approximate_by_groups(ctx, text, t, table));
-        return;
+        return false;
     }
     std::optional<std::string> out = copy_kept(text, v);
+    // Every term stays and the facts handed in are this text's: they are
+    // the kept terms' too, and copying them would only touch fresh memory.
+    if (!out && given && v.of == given) return true;
     hand_over(v, kept);
     if (out) expr.assign(std::move(*out));
+    return false;
 }
 
 }  // namespace tarvel::rad2

@@ -32,8 +32,9 @@ void approximate_in_place(const AlgebraContext& ctx, std::string& expr, double t
 // as it is, neither copied nor edited. `facts`, when given, are the facts of
 // the text's terms as the engine wrote them (the text neither negated nor
 // edited since): their values and powers are taken instead of being worked
-// out again.
-void approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
+// out again. True when every term stays and `facts` were taken: they then
+// stand for the kept terms, and `kept` is left empty.
+bool approximate_shared(const AlgebraContext& ctx, SharedText& expr, double t, ValueTable& table,
                         KeptTerms* kept = nullptr, const TermFacts* facts = nullptr);
 // The plain form: the groups built as strings, each pruned by prune_group,
 // joined and sorted by body. It asks for missing values group by group, and

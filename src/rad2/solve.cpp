@@ -345,10 +345,10 @@ void process_equation(Rad2& r, EquationSource& src, const std::string& equation)
     const TermFacts* den_facts = engine_facts(r, result->den);
     KeptTerms num_kept, den_kept;
     if (r.threshold != 0.0) {
-        approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_kept, num_facts);
-        approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_kept, den_facts);
-        num_facts = &num_kept;
-        den_facts = &den_kept;
+        if (!approximate_shared(r.ctx, result->num, r.threshold, r.values, &num_kept, num_facts))
+            num_facts = &num_kept;
+        if (!approximate_shared(r.ctx, result->den, r.threshold, r.values, &den_kept, den_facts))
+            den_facts = &den_kept;
     }
     const auto num_changes = result->num.changes(), den_changes = result->den.changes();
     cancel_common(r.ctx, result->num, result->den, true);

@@ -475,13 +475,16 @@ TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
             ValueTable ta = s.r.values, tb = s.r.values;
             SharedText with = SharedText::borrow(det), without = SharedText::borrow(det);
             KeptTerms kept_with, kept_without;
-            approximate_shared(ctx, with, t, ta, &kept_with, &facts);
-            approximate_shared(ctx, without, t, tb, &kept_without);
+            // What the report is handed: the facts themselves when every
+            // term stayed.
+            const TermFacts& handed =
+                approximate_shared(ctx, with, t, ta, &kept_with, &facts) ? facts : kept_with;
+            EXPECT_FALSE(approximate_shared(ctx, without, t, tb, &kept_without));
             EXPECT_EQ(with.text(), without.text());
             EXPECT_EQ(with.shared(), without.shared());
-            EXPECT_EQ(kept_with.values, kept_without.values);
-            EXPECT_EQ(kept_with.s_powers, kept_without.s_powers);
-            EXPECT_EQ(kept_with.lengths, kept_without.lengths);
+            EXPECT_EQ(handed.values, kept_without.values);
+            EXPECT_EQ(handed.s_powers, kept_without.s_powers);
+            EXPECT_EQ(handed.lengths, kept_without.lengths);
         }
     }
 }
