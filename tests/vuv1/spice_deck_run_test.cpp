@@ -90,17 +90,32 @@ TEST(SpiceDeckRun, SubcircuitSymbolsTypedAndAskedFor) {
 }
 
 // Refused decks stop in VUV1 with the line shown and leave no file behind
-// but the netlist.
+// but the netlist. Expressions are evaluated by a library the program opens
+// at the first one; its errors, raised inside it, reach the run as refusals.
 TEST(SpiceDeckRun, RefusedDeckLeavesNothing) {
-    TempDir dir;
-    dir.write("x.cir", "T\nV1 in 0 AC 1\nX1 in out nosuch\n.end\n");
-    auto run = run_tarvel(dir, {}, "x\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(
-                  "\n\nUndefined subcircuit: nosuch (VUV1 : deck)\nLine 3: X1 in out nosuch\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.files.size(), 1u);
+    const std::pair<const char*, const char*> cases[] = {
+        {"T\nV1 in 0 AC 1\nX1 in out nosuch\n.end\n",
+         "\n\nUndefined subcircuit: nosuch (VUV1 : deck)\nLine 3: X1 in out nosuch\n"},
+        // A name without a value, when the expression is evaluated.
+        {"T\n.param R=1k\nV1 in 0 AC 1\nR1 in 0 {R*Q}\n.end\n",
+         "\n\nCannot evaluate: R*Q (VUV1 : deck)\nLine 4: R1 in 0 {R*Q}\n"},
+        // Unbalanced parentheses, found when it is first evaluated.
+        {"T\nV1 in 0 AC 1\nR1 in 0 {(1k}\n.end\n",
+         "\n\nCannot evaluate: (1k (VUV1 : deck)\nLine 3: R1 in 0 {(1k}\n"},
+        // A parameter the library will not take as a name, when the
+        // parameters are handed to it.
+        {"T\n.param R=1k 2x=3\nV1 in 0 AC 1\nR1 in 0 {R}\n.end\n",
+         "\n\nCannot evaluate: R (VUV1 : deck)\nLine 4: R1 in 0 {R}\n"},
+    };
+    for (auto [deck, message] : cases) {
+        SCOPED_TRACE(deck);
+        TempDir dir;
+        dir.write("x.cir", deck);
+        auto run = run_tarvel(dir, {}, "x\n", 10);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.output.ends_with(message)) << run.output;
+        EXPECT_EQ(run.files.size(), 1u);
+    }
 }
 
 // The passes' own refusals name the line the element came from, also
@@ -129,39 +144,15 @@ TEST(SpiceDeckRun, PassRefusalsShowTheLine) {
     }
 }
 
-// Expressions are evaluated by a library the program opens at the first
-// one; its errors, raised inside it, reach the run as the deck's refusal.
-// R1 = 2k * 2 = 4k (G1 = 1/4000), C1 = 2**3 * 1n.
-TEST(SpiceDeckRun, ExpressionsEvaluatedOrRefusedInAWholeRun) {
-    {
-        TempDir dir;
-        dir.write("e.cir",
-                  "T\n.param R=2k G=2\nV1 in 0 AC 1\nR1 in out {R*G}\nC1 out 0 {2**3*1n}\n.end\n");
-        auto run = run_tarvel(dir, {}, "e\n\nn\nn\nn\ny\nV(out)\nn\n");
-        ASSERT_EQ(run.status, 0) << run.output;
-        const std::string data = dir.read("e.dat");
-        EXPECT_NE(data.find("\nG1 0.00025\n"), std::string::npos) << data;
-        EXPECT_NE(data.find("\nsC1 8e-09\n"), std::string::npos) << data;
-    }
-    const std::pair<const char*, const char*> refused[] = {
-        // A name without a value, when the expression is evaluated.
-        {"T\n.param R=1k\nV1 in 0 AC 1\nR1 in 0 {R*Q}\n.end\n",
-         "\n\nCannot evaluate: R*Q (VUV1 : deck)\nLine 4: R1 in 0 {R*Q}\n"},
-        // Unbalanced parentheses, found when it is first evaluated.
-        {"T\nV1 in 0 AC 1\nR1 in 0 {(1k}\n.end\n",
-         "\n\nCannot evaluate: (1k (VUV1 : deck)\nLine 3: R1 in 0 {(1k}\n"},
-        // A parameter the library will not take as a name, when the
-        // parameters are handed to it.
-        {"T\n.param R=1k 2x=3\nV1 in 0 AC 1\nR1 in 0 {R}\n.end\n",
-         "\n\nCannot evaluate: R (VUV1 : deck)\nLine 4: R1 in 0 {R}\n"},
-    };
-    for (auto [deck, message] : refused) {
-        SCOPED_TRACE(deck);
-        TempDir dir;
-        dir.write("e.cir", deck);
-        auto run = run_tarvel(dir, {}, "e\n", 10);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.output.ends_with(message)) << run.output;
-        EXPECT_EQ(run.files.size(), 1u);
-    }
+// A whole run with expressions: R1 = 2k * 2 = 4k (G1 = 1/4000),
+// C1 = 2**3 * 1n.
+TEST(SpiceDeckRun, ExpressionsEvaluatedInAWholeRun) {
+    TempDir dir;
+    dir.write("e.cir",
+              "T\n.param R=2k G=2\nV1 in 0 AC 1\nR1 in out {R*G}\nC1 out 0 {2**3*1n}\n.end\n");
+    auto run = run_tarvel(dir, {}, "e\n\nn\nn\nn\ny\nV(out)\nn\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string data = dir.read("e.dat");
+    EXPECT_NE(data.find("\nG1 0.00025\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("\nsC1 8e-09\n"), std::string::npos) << data;
 }
