@@ -135,9 +135,8 @@ bool node_name_field(std::string_view field) {
 
 // Numbers as SPICE writes them: 10k, 2.2u, 1meg, 3mil; letters after the
 // scale (units such as Ohm or F) are read over. The library hands the text
-// from the place to read on (`at`) and that place's index, which only moves.
-int spice_number(const char* at, int* pos, double* value) {
-    const char* s = at;
+// from the place to read on (`s`) and that place's index, which only moves.
+int spice_number(const char* s, int* pos, double* value) {
     size_t i = 0;
     auto digit = [&](size_t k) { return std::isdigit(static_cast<unsigned char>(s[k])) != 0; };
     if (!digit(0) && !(s[0] == '.' && digit(1))) return 0;
