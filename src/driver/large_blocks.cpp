@@ -53,6 +53,12 @@ void advise_huge_pages(void* block, std::size_t size) {
 
 // Set before main, once: from here on malloc maps every large block apart.
 [[maybe_unused]] const int own_mappings = mallopt(M_MMAP_THRESHOLD, static_cast<int>(advised_from));
+// The heap (blocks below half a megabyte) is not given back to the kernel
+// as it shrinks: a run's rounds grow it again, and each page regained is a
+// fresh page to fault in (a 12-section ladder's run trimmed and regrew it
+// for 75 of its 360 page traps). It holds at most what small blocks held
+// at their peak.
+[[maybe_unused]] const int heap_kept = mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
 void* aligned(std::size_t size) {
     void* block = nullptr;

@@ -112,3 +112,20 @@ TEST(LargeBlocks, KeptBlocksGoBackBeforeMemoryRunsOut) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "fewer small blocks than the cap allows (2: no cap set)";
 }
+
+// Small blocks come from malloc's heap. One freed at the heap's top leaves
+// the heap where it was, its pages in place: the next round's blocks find
+// them there instead of faulting in fresh ones.
+TEST(LargeBlocks, TheHeapKeepsItsPagesWhenItsTopIsFreed) {
+    char* a = get(400 * 1024);
+    std::memset(a, 1, 400 * 1024);
+    const void* top = sbrk(0);
+    put(a);
+    EXPECT_EQ(sbrk(0), top);
+    char* b = get(400 * 1024);
+    EXPECT_EQ(b, a);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(b) + page - 1) & ~(page - 1);
+    EXPECT_EQ(resident_pages(reinterpret_cast<char*>(first), 256 * 1024), pages(256 * 1024));
+    put(b);
+}
