@@ -2,6 +2,8 @@
 // terms, lines wrapped before column 72) and the labelled form of the
 // analysis request files (one term per line). Both stream over the terms
 // through a block buffer: no term is copied out of the text.
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "algebra/algebra.h"
@@ -48,8 +50,26 @@ TermPrinter::TermPrinter(const AlgebraContext& ctx, std::FILE* out, bool negated
     if (ctx_.newline_around_print) out_.put('\n');
 }
 
+namespace {
+
+// Neighbours in canonical order share a long start and differ near the
+// end, and a repeat is rare: their last eight bytes tell most of them
+// apart before a whole comparison.
+bool same_term(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + a.size() - 8, 8);
+        std::memcpy(&y, b.data() + b.size() - 8, 8);
+        if (x != y) return false;
+    }
+    return a == b;
+}
+
+}  // namespace
+
 void TermPrinter::add(std::string_view term) {
-    if (term == previous_) {
+    if (same_term(term, previous_)) {
         ++repeat_;
         return;
     }

@@ -219,7 +219,9 @@ void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view exp
         heading(g.powers[k]);
         TermPrinter printer(ctx, out, negated);
         double sum = 0.0;
-        for (std::size_t i = g.bounds[k]; i < g.bounds[k + 1]; ++i) {
+        const std::size_t end = g.bounds[k + 1];
+        for (std::size_t i = g.bounds[k]; i < end; ++i) {
+            if (i + 32 < end) __builtin_prefetch(expr.data() + g.starts[i + 32]);
             const std::string_view term = expr.substr(g.starts[i], g.lengths[i]);
             printer.add(term);
             if (lookup) {
