@@ -87,6 +87,7 @@ std::string fast_determinant(const SymMatrix& y, bool error_analysis, const Fast
         options.facts->clear();
         if (!options.count_only) run.facts = options.facts;
         if (options.factor_value) run.factor_value = &options.factor_value;
+        if (options.factor_count) run.factor_count = &options.factor_count;
     }
     std::string out;
     try {

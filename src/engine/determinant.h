@@ -49,6 +49,7 @@ struct TermFacts {
     std::vector<std::uint16_t> lengths;   // its bytes, sign included (UINT16_MAX: at least that)
     std::vector<double> values;           // product of the factors' values, sign not applied
     std::vector<std::uint8_t> with_k;     // 1 when a 'k' stands in the term
+    std::vector<std::uint16_t> counts;    // factor_count summed over the term's factors
     std::size_t size() const { return lengths.size(); }
     bool has_values() const {
         return !lengths.empty() && s_powers.size() == lengths.size() &&
@@ -59,6 +60,7 @@ struct TermFacts {
         lengths.clear();
         values.clear();
         with_k.clear();
+        counts.clear();
     }
 };
 
@@ -86,6 +88,11 @@ struct FastDetOptions {
     // result the engine does not write itself has no facts, nor one whose
     // text fits the memory budget only without them.
     std::function<std::optional<double>(std::string_view name)> factor_value;
+    // With `facts`, when set: each term's sum of factor_count over its
+    // factors (factor_count("1") for the term without any), clipped to
+    // 16 bits, in `facts->counts`. The report's count of a variable in a
+    // term, where no match of it can reach across a "*".
+    std::function<std::uint16_t(std::string_view name)> factor_count;
     TermFacts* facts = nullptr;
 };
 

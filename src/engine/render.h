@@ -53,11 +53,16 @@ struct FactorFacts {
     static constexpr std::uint64_t unknown_unit = std::uint64_t{1} << 48;
     std::vector<double> value;  // factor_value of the name; 0 when it has none or none is asked
     std::vector<std::uint64_t> tally;
+    std::vector<std::uint32_t> count;  // factor_count of the name; 0 when none is asked
+    std::uint16_t unity_count = 0;     // factor_count("1"), for the term without factors
     FactorFacts(const FactorTable& ft,
-                const std::function<std::optional<double>(std::string_view)>* factor_value)
-        : value(ft.names.size()), tally(ft.names.size()) {
+                const std::function<std::optional<double>(std::string_view)>* factor_value,
+                const std::function<std::uint16_t(std::string_view)>* factor_count)
+        : value(ft.names.size()), tally(ft.names.size()), count(ft.names.size()) {
+        if (factor_count) unity_count = (*factor_count)("1");
         for (std::size_t id = 0; id < ft.names.size(); ++id) {
             const std::string& name = ft.names[id];
+            if (factor_count) count[id] = (*factor_count)(name);
             const std::optional<double> v =
                 factor_value ? (*factor_value)(name) : std::optional<double>();
             value[id] = v.value_or(0.0);
@@ -110,20 +115,23 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
     // The facts are a convenience: a text that fits the budget without them
     // is written without them, as it was before they existed.
     TermFacts* facts = run.facts;
-    const std::size_t fact_bytes =
-        2 * sizeof(std::uint16_t) + (run.factor_value ? sizeof(double) + sizeof(std::uint8_t) : 0);
+    const std::size_t fact_bytes = 2 * sizeof(std::uint16_t) +
+                                   (run.factor_value ? sizeof(double) + sizeof(std::uint8_t) : 0) +
+                                   (run.factor_count ? sizeof(std::uint16_t) : 0);
     std::size_t with_facts = 0;
     if (facts && (__builtin_mul_overflow(copies, fact_bytes, &with_facts) ||
                   __builtin_add_overflow(with_facts, total, &with_facts) || !run.fits(with_facts)))
         facts = nullptr;
     const bool values = facts && run.factor_value;
+    const bool counts = facts && run.factor_count;
     run.check_memory(facts ? with_facts : total);
     std::optional<FactorFacts> ff;
     if (facts) {
-        ff.emplace(ft, run.factor_value);
+        ff.emplace(ft, run.factor_value, run.factor_count);
         // sized at once: the writing loop stores by index
         facts->s_powers.resize(copies);
         facts->lengths.resize(copies);
+        if (counts) facts->counts.resize(copies);
         if (values) {
             facts->values.resize(copies);
             facts->with_k.resize(copies);
@@ -147,6 +155,7 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
             *w++ = negative ? '-' : '+';
             double value = 1.0;
             std::uint64_t tally = 0;
+            std::uint32_t count = 0;  // of factor_count
             ids_of(i, [&](std::uint32_t id) {
                 if (fw.word[id]) {
                     std::memcpy(w, &fw.word[id], 8);
@@ -156,12 +165,19 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                     w[name.size()] = '*';
                 }
                 w += fw.width[id];
-                if constexpr (Facts) tally += ff->tally[id];
+                if constexpr (Facts) {
+                    tally += ff->tally[id];
+                    count += ff->count[id];
+                }
                 if constexpr (Values) value *= ff->value[id];
                 return true;
             });
-            if (w == first + 1) *w++ = '1';
-            else --w;  // no "*" after the last name
+            if (w == first + 1) {
+                *w++ = '1';
+                if constexpr (Facts) count = ff->unity_count;
+            } else {
+                --w;  // no "*" after the last name
+            }
             const std::size_t one = static_cast<std::size_t>(w - first);
             const Coef m = coef_abs<Coef>(c);
             for (Coef k = m; k > 1; --k) {
@@ -175,6 +191,9 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                     static_cast<std::uint16_t>(std::min<std::size_t>(one, UINT16_MAX));
                 put_copies(facts->s_powers, at, m, power);
                 put_copies(facts->lengths, at, m, length);
+                if (counts)
+                    put_copies(facts->counts, at, m,
+                               static_cast<std::uint16_t>(std::min<std::uint32_t>(count, UINT16_MAX)));
             }
             if constexpr (Values) {
                 all_known &= tally < FactorFacts::unknown_unit;

@@ -81,6 +81,7 @@ struct EngineRun {
     bool count_only = false;
     // the facts of each written term, when asked for (FastDetOptions)
     const std::function<std::optional<double>(std::string_view)>* factor_value = nullptr;
+    const std::function<std::uint16_t(std::string_view)>* factor_count = nullptr;
     TermFacts* facts = nullptr;
     FastDetStats stats;
 

@@ -192,14 +192,17 @@ void hand_over(const Verdicts& v, KeptTerms* kept) {
     kept->clear();
     const TermFacts& f = *v.of;
     const std::size_t n = static_cast<std::size_t>(std::count(v.keep.begin(), v.keep.end(), 1));
+    const bool counts = f.counts.size() == v.keep.size();
     kept->values.reserve(n);
     kept->s_powers.reserve(n);
     kept->lengths.reserve(n);
+    if (counts) kept->counts.reserve(n);
     for (std::size_t i = 0; i < v.keep.size(); ++i)
         if (v.keep[i]) {
             kept->values.push_back(f.values[i]);
             kept->s_powers.push_back(f.s_powers[i]);
             kept->lengths.push_back(f.lengths[i]);
+            if (counts) kept->counts.push_back(f.counts[i]);
         }
 }
 

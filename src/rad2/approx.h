@@ -15,7 +15,8 @@ namespace tarvel::rad2 {
 
 // What the approximation found of each kept term, in text order, for the
 // report, which then need not work it out again: values, s_powers and
-// lengths (its with_k is left empty).
+// lengths, and counts when the text's facts had them (its with_k is left
+// empty).
 using KeptTerms = TermFacts;
 
 // The approximated expression, terms in canonical body order. Terms holding

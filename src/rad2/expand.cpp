@@ -1,5 +1,7 @@
 // Cramer's rule on the engine.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -8,6 +10,7 @@
 #include "engine/graph.h"
 #include "rad2/data_file.h"
 #include "rad2/rad2.h"
+#include "rad2/sorting.h"
 #include "report/request_file.h"
 
 namespace tarvel::rad2 {
@@ -66,6 +69,16 @@ const std::string& cramer_det(Rad2& r, int k) {
             if (counts_one(name, value_options)) return 1.0;
             if (const NamedValue* v = find_value(r.values, name)) return v->value;
             return std::nullopt;
+        };
+    }
+    // Terms are listed by their count of the sort variable too: where no
+    // match of it can reach across a "*" or take in a sign, a term's count
+    // is the sum of its factors' counts, and the engine adds them up.
+    if (r.sort_by_variable && !r.sort_variable.empty() &&
+        r.sort_variable.find_first_of("+-*") == std::string::npos) {
+        options.factor_count = [&r](std::string_view name) {
+            return static_cast<std::uint16_t>(
+                std::min(var_power(name, r.sort_variable), int{UINT16_MAX}));
         };
     }
     std::string det = fast_determinant(r.Y, r.ctx.error_analysis, options, nullptr);

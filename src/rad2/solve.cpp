@@ -143,9 +143,11 @@ void report_part(Rad2& r, const char* heading, const std::string& label, const S
     std::fprintf(r.det.get(), "%s%s\n", heading, label.c_str());
     const bool numeric = r.numeric && !has_k(expr.view());
     if (kept && kept->size() == 0) kept = nullptr;
+    const bool counts = kept && kept->counts.size() == kept->size();
     report_sorted(r.ctx, r.det.get(),
                   ReportedText{expr.view(), expr.negated(), kept ? &kept->values : nullptr,
-                               kept ? &kept->s_powers : nullptr, kept ? &kept->lengths : nullptr},
+                               kept ? &kept->s_powers : nullptr, kept ? &kept->lengths : nullptr,
+                               counts ? &kept->counts : nullptr},
                   r.sort_by_variable, r.sort_variable, numeric ? &r.values : nullptr);
 }
 

@@ -274,7 +274,7 @@ void report_sorted(const AlgebraContext& ctx, std::FILE* out, const ReportedText
     if (by_variable) {
         const Grouping by_var = group_terms(
             ctx, expr, [&](std::string_view term) { return var_power(term, variable); }, nullptr,
-            nullptr, reported.term_lengths);
+            reported.term_lengths ? reported.term_var_powers : nullptr, reported.term_lengths);
         const std::string var(variable);
         std::fprintf(out, "\nTERMS SORTED ACCORDING TO POWERS OF %s \n", var.c_str());
         list_groups(

@@ -20,14 +20,16 @@ void sort_terms(const AlgebraContext& ctx, std::FILE* out, std::string& expr, bo
 
 // A result as the report reads it: its text as stored, whether it stands
 // negated (every sign flipped), and, when they are known already, the value
-// (sign not applied), the power of s and the length of each term in text
-// order (lengths only beside powers).
+// (sign not applied), the power of s, the length and the power of the sort
+// variable (var_power) of each term in text order (lengths only beside
+// powers).
 struct ReportedText {
     std::string_view text;
     bool negated = false;
     const std::vector<double>* term_values = nullptr;
     const std::vector<std::uint16_t>* term_s_powers = nullptr;
     const std::vector<std::uint16_t>* term_lengths = nullptr;
+    const std::vector<std::uint16_t>* term_var_powers = nullptr;
 };
 
 // What sort_terms and then print_numeric write, without rebuilding expr:

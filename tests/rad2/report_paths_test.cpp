@@ -404,13 +404,23 @@ TEST(ReportPaths, EngineFactsAreThoseOfTheWrittenTerms) {
     // Each term's power of s and length are those of its text; with numeric
     // evaluation its value is term_value's, to the last bit, and whether it
     // holds a k is its text's too. A factor without a value, or no numeric
-    // evaluation, leaves the values out.
+    // evaluation, leaves the values out. Sorted by a variable, its count of
+    // the variable is var_power's over the whole term (the unity term's "1"
+    // included); a variable with a sign or a "*", which could match across
+    // factors, is left to the report.
+    const std::vector<std::string> variables = {"GM", "G", "1", "A", "C", "O",
+                                                "s",  "2", "G1*", "+A", "*"};
     std::mt19937 rng(2612);
     int with_values = 0;
     for (int round = 0; round < 240; ++round) {
         Solved s = solved_with_facts(rng, round % 4 == 3);
         s.r.numeric = round % 5 != 4;
         s.r.ctx.error_analysis = round % 3 == 0;  // products of two k terms dropped
+        const std::string& variable = variables[static_cast<std::size_t>(round) % variables.size()];
+        s.r.sort_by_variable = round % 7 != 6;
+        s.r.sort_variable = variable;
+        const bool counted =
+            s.r.sort_by_variable && variable.find_first_of("+-*") == std::string::npos;
         const std::string& det = cramer_det(s.r, -1);
         const TermFacts& facts = s.r.result_facts[0];
         SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
@@ -434,42 +444,72 @@ TEST(ReportPaths, EngineFactsAreThoseOfTheWrittenTerms) {
             ASSERT_LT(i, facts.size());
             EXPECT_EQ(facts.s_powers[i], count_char(term, 's')) << term;
             EXPECT_EQ(facts.lengths[i], term.size()) << term;
+            if (counted && i < facts.counts.size()) {
+                EXPECT_EQ(facts.counts[i], var_power(term, variable)) << term << " by " << variable;
+            }
             if (!known) continue;
             EXPECT_EQ(facts.values[i], term_value(term, probe, value_options)) << term;
             EXPECT_EQ(facts.with_k[i], term.find('k') != std::string_view::npos) << term;
         }
         EXPECT_EQ(i, facts.size());
         EXPECT_EQ(facts.s_powers.size(), i);
+        EXPECT_EQ(facts.counts.size(), counted ? i : 0);
         EXPECT_EQ(facts.values.size(), known ? i : 0);
         EXPECT_EQ(facts.with_k.size(), known ? i : 0);
     }
     EXPECT_GT(with_values, 100);
 }
 
+TEST(ReportPaths, EngineCountsTheVariableInTheUnityTerm) {
+    // | 1+GM  G1 |
+    // | G1    1  |  = GM - G1*G1 + 1: the term without factors is written
+    // "1", which the variable "1" matches once, as in the text.
+    const struct {
+        const char* variable;
+        std::vector<std::uint16_t> counts;  // of "+GM", "-G1*G1", "+1"
+    } cases[] = {{"1", {0, 2, 1}}, {"G1", {0, 2, 0}}, {"G", {1, 2, 0}}, {"M", {1, 0, 0}}};
+    for (const auto& c : cases) {
+        Rad2 r;
+        alloc_matrix(r, 2);
+        r.Y[0][0] = "+1+GM";
+        r.Y[0][1] = r.Y[1][0] = "+G1";
+        r.Y[1][1] = "+1";
+        r.sort_by_variable = true;
+        r.sort_variable = c.variable;
+        const std::string& det = cramer_det(r, -1);
+        ASSERT_EQ(det, "+GM-G1*G1+1");
+        EXPECT_EQ(r.result_facts[0].counts, c.counts) << c.variable;
+    }
+}
+
 TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
     std::mt19937 rng(1712);
     for (int round = 0; round < 150; ++round) {
         Solved s = solved_with_facts(rng, false);
+        s.r.sort_by_variable = true;
+        s.r.sort_variable = "GM";
         const std::string det = cramer_det(s.r, -1);
         const TermFacts& facts = s.r.result_facts[0];
         if (!facts.has_values()) continue;
         SCOPED_TRACE("round " + std::to_string(round) + ": " + det.substr(0, 200));
         // The report of the text as the engine wrote it, also sorted by a
-        // variable (powers of it worked out, lengths taken).
+        // variable (its powers handed over, or worked out; lengths taken).
         for (bool by_var : {false, true})
-            for (bool minus : {false, true}) {
-                std::string negated = det;
-                if (minus) negate(negated);
-                const Printed a = plain_report(negated, by_var, "GM", true, s.r.values, "");
-                MemoryFile out;
-                ValueTable tc = s.r.values;
-                report_sorted(
-                    ctx, out.get(),
-                    ReportedText{det, minus, &facts.values, &facts.s_powers, &facts.lengths},
-                    by_var, "GM", &tc);
-                EXPECT_EQ(out.text(), a.file)
-                    << (by_var ? "by GM" : "") << (minus ? " negated" : "");
-            }
+            for (bool minus : {false, true})
+                for (bool counts : {false, true}) {
+                    std::string negated = det;
+                    if (minus) negate(negated);
+                    const Printed a = plain_report(negated, by_var, "GM", true, s.r.values, "");
+                    MemoryFile out;
+                    ValueTable tc = s.r.values;
+                    report_sorted(ctx, out.get(),
+                                  ReportedText{det, minus, &facts.values, &facts.s_powers,
+                                               &facts.lengths, counts ? &facts.counts : nullptr},
+                                  by_var, "GM", &tc);
+                    EXPECT_EQ(out.text(), a.file) << (by_var ? "by GM" : "")
+                                                  << (minus ? " negated" : "")
+                                                  << (counts ? " counts handed" : "");
+                }
         // The approximation with the facts, and without them.
         for (double t : {0.5, 0.01}) {
             ValueTable ta = s.r.values, tb = s.r.values;
@@ -485,6 +525,15 @@ TEST(ReportPaths, EngineFactsApproximateAndReportAsThePlainPaths) {
             EXPECT_EQ(handed.values, kept_without.values);
             EXPECT_EQ(handed.s_powers, kept_without.s_powers);
             EXPECT_EQ(handed.lengths, kept_without.lengths);
+            // The counts of the variable go with the kept terms (a lone
+            // term is not approximated, and nothing is handed over).
+            std::vector<std::uint16_t> counts;
+            for_each_term(with.view(), [&](std::string_view term) {
+                counts.push_back(static_cast<std::uint16_t>(var_power(term, "GM")));
+            });
+            if (handed.size() != 0) {
+                EXPECT_EQ(handed.counts, counts);
+            }
         }
     }
 }
@@ -498,7 +547,8 @@ TEST(ReportPaths, FactsOfAnotherTextAreSetAside) {
     const TermFacts right = {.s_powers = {2, 1, 0},
                              .lengths = {11, 7, 6},
                              .values = {2.2e-21, 0.04e-9, 1e-8},
-                             .with_k = {0, 0, 0}};
+                             .with_k = {0, 0, 0},
+                             .counts = {}};
     TermFacts short_one = right, long_one = right, misfit = right;
     for (auto* v : {&short_one.values}) v->pop_back();
     short_one.s_powers.pop_back();
