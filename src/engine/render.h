@@ -76,8 +76,8 @@ struct FactorFacts {
 // A term's fact stored for each of its copies (at least one): a loop, not a
 // fill, as almost every term stands once.
 template <class T, class Coef>
-inline void put_copies(std::vector<T>& v, std::size_t at, Coef copies, T fact) {
-    T* p = v.data() + at;
+inline void put_copies(T* v, std::size_t at, Coef copies, T fact) {
+    T* p = v + at;
     *p = fact;
     for (Coef k = copies; k > 1; --k) *++p = fact;
 }
@@ -142,10 +142,25 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
     text.reserve(total + 8);
     advise_huge_pages(text.data(), total);
     text.resize(total + 8);
-    char* w = text.data();
+    // What the loops read and write, as plain pointers in locals: the text
+    // is stored through a char pointer, which may alias any memory, and
+    // each store made the compiler load the tables' addresses again from
+    // their vectors.
+    const std::uint64_t* const word = fw.word.data();
+    const std::uint32_t* const width = fw.width.data();
+    const std::uint64_t* const tally_of = ff ? ff->tally.data() : nullptr;
+    const std::uint32_t* const count_of = ff ? ff->count.data() : nullptr;
+    const double* const value_of = ff ? ff->value.data() : nullptr;
+    const std::uint16_t unity_count = ff ? ff->unity_count : 0;
+    std::uint16_t* const s_powers = facts ? facts->s_powers.data() : nullptr;
+    std::uint16_t* const lengths = facts ? facts->lengths.data() : nullptr;
+    std::uint16_t* const term_counts = counts ? facts->counts.data() : nullptr;
+    double* const term_values = values ? facts->values.data() : nullptr;
+    std::uint8_t* const term_with_k = values ? facts->with_k.data() : nullptr;
     // A loop for text alone, one for text with powers and lengths, and one
     // with values too, so that a run pays only for what it asked.
     const auto write = [&]<bool Facts, bool Values>() {
+        char* w = text.data();
         bool all_known = true;
         std::size_t at = 0;  // facts of the next term written
         for (std::size_t i = 0; i < count; ++i) {
@@ -156,25 +171,26 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
             double value = 1.0;
             std::uint64_t tally = 0;
             std::uint32_t count = 0;  // of factor_count
-            ids_of(i, [&](std::uint32_t id) {
-                if (fw.word[id]) {
-                    std::memcpy(w, &fw.word[id], 8);
+            ids_of(i, [&w, &tally, &count, &value, &ft, word, width, tally_of, count_of,
+                       value_of](std::uint32_t id) {
+                if (word[id]) {
+                    std::memcpy(w, &word[id], 8);
                 } else {
                     const std::string& name = ft.names[id];
                     std::memcpy(w, name.data(), name.size());
                     w[name.size()] = '*';
                 }
-                w += fw.width[id];
+                w += width[id];
                 if constexpr (Facts) {
-                    tally += ff->tally[id];
-                    count += ff->count[id];
+                    tally += tally_of[id];
+                    count += count_of[id];
                 }
-                if constexpr (Values) value *= ff->value[id];
+                if constexpr (Values) value *= value_of[id];
                 return true;
             });
             if (w == first + 1) {
                 *w++ = '1';
-                if constexpr (Facts) count = ff->unity_count;
+                if constexpr (Facts) count = unity_count;
             } else {
                 --w;  // no "*" after the last name
             }
@@ -189,18 +205,18 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                     std::min<std::uint64_t>(tally & (FactorFacts::k_unit - 1), UINT16_MAX));
                 const auto length =
                     static_cast<std::uint16_t>(std::min<std::size_t>(one, UINT16_MAX));
-                put_copies(facts->s_powers, at, m, power);
-                put_copies(facts->lengths, at, m, length);
-                if (counts)
-                    put_copies(facts->counts, at, m,
+                put_copies(s_powers, at, m, power);
+                put_copies(lengths, at, m, length);
+                if (term_counts)
+                    put_copies(term_counts, at, m,
                                static_cast<std::uint16_t>(std::min<std::uint32_t>(count, UINT16_MAX)));
             }
             if constexpr (Values) {
                 all_known &= tally < FactorFacts::unknown_unit;
                 const std::uint8_t with_k =
                     (tally & (FactorFacts::unknown_unit - FactorFacts::k_unit)) != 0;
-                put_copies(facts->values, at, m, value);
-                put_copies(facts->with_k, at, m, with_k);
+                put_copies(term_values, at, m, value);
+                put_copies(term_with_k, at, m, with_k);
             }
             at += static_cast<std::size_t>(m);
         }
