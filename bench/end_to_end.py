@@ -29,7 +29,7 @@ on a one-section RC ladder, whose engine and write floor take microseconds;
 part of the run that grows with the result.
 
   bench/end_to_end.py [--tarvel build/tarvel] [--engine-bench PATH]
-                      [--only SUBSTRING] [--options plain,numeric,...]
+                      [--only SUBSTRING,...] [--options plain,numeric,...]
                       [--largest-ladder 17] [--markdown] [--repeat N] [--dir DIR]
 """
 import argparse
@@ -278,7 +278,7 @@ def main():
             "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio",
             "net", "first s", "/first"))
     for name, bench_name, netlist in circuits(args.largest_ladder):
-        if args.only and args.only not in name:
+        if args.only and not any(part in name for part in args.only.split(",")):
             continue
         engine = first = None
         if bench_name:  # the least of the repeats, as for the runs
