@@ -13,6 +13,10 @@
 
 #include "common/progress.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvel {
 
 namespace {
@@ -44,6 +48,55 @@ std::size_t next_space(const char* p, std::size_t i, std::size_t n) {
     }
     while (i < n && !is_space(static_cast<unsigned char>(p[i]))) ++i;
     return i;
+}
+
+// Passes over words of p[i, n) without gathering them, until `left` of them
+// have ended: returns the index of the space that ends the last one, with
+// left 0, or n with left lowered by the words that ended before it.
+// `in_word`: the byte before p[i] (in this block or the one before) is part
+// of a word; it holds for p[n - 1] on return at n. A word ends at a space
+// after a byte that is not one. A word at a time, each took a search for its
+// end and a call; a filter request passes over millions of terms of a
+// high-order function.
+std::size_t pass_words(const char* p, std::size_t i, std::size_t n, long& left, bool& in_word) {
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time: a bit per byte that is a space (' ' or
+    // '\t' to '\r', that is c - 9 at most 4 unsigned); the spaces after a
+    // byte that is not one are the ends.
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t spaces = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+            const __m128i t = _mm_sub_epi8(v, tab);
+            const __m128i space =
+                _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(_mm_min_epu8(t, four), t));
+            spaces |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(space))}
+                      << (16 * k);
+        }
+        const std::uint64_t words = ~spaces;
+        const std::uint64_t ends = spaces & ((words << 1) | (in_word ? 1 : 0));
+        const long count = std::popcount(ends);
+        if (count >= left) {
+            std::uint64_t e = ends;
+            for (long k = 1; k < left; ++k) e &= e - 1;
+            left = 0;
+            in_word = false;
+            return i + static_cast<std::size_t>(std::countr_zero(e));
+        }
+        left -= count;
+        in_word = (words >> 63) != 0;
+    }
+#endif
+    for (; i < n; ++i) {
+        const bool space = is_space(static_cast<unsigned char>(p[i]));
+        if (space && in_word && --left == 0) {
+            in_word = false;
+            return i;
+        }
+        in_word = !space;
+    }
+    return n;
 }
 
 // read_text_words a block at a time: the stream is then set just past the
@@ -81,6 +134,18 @@ bool read_words_in_blocks(std::FILE* in, long n, const std::function<bool(std::s
         if (got == 0) break;
         std::size_t i = 0;
         while (i < got && done < n) {
+            if (!wanted) {
+                // The rest are passed over: counted, not gathered. Where
+                // the words run out first, the end of the file is where the
+                // stream is left (below).
+                long left = n - done;
+                const std::size_t j = pass_words(block.get(), i, got, left, in_word);
+                done = n - left;
+                if (left == 0) after_last = at + static_cast<long>(j);
+                if (size > 0) report_progress(static_cast<double>(at + static_cast<long>(j)) / size);
+                i = j;
+                break;
+            }
             if (!in_word) {
                 while (i < got && is_space(static_cast<unsigned char>(block[i]))) ++i;
                 if (i == got) break;
@@ -97,6 +162,9 @@ bool read_words_in_blocks(std::FILE* in, long n, const std::function<bool(std::s
         at += static_cast<long>(got);
     }
     if (in_word && done < n) hand_over(at);  // the end of the file ends a word
+    // Fewer words than asked: a word reader would have gone through the
+    // spaces after the last one, to the end.
+    if (done < n) after_last = at;
     std::fseek(in, after_last, SEEK_SET);
     return true;
 }
