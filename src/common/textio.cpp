@@ -50,6 +50,15 @@ std::size_t next_space(const char* p, std::size_t i, std::size_t n) {
     return i;
 }
 
+// Bits set in x. std::popcount is a library call where the target has no
+// instruction for it (the baseline x86-64 has none); this is a dozen.
+inline long bits_set(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<long>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Passes over words of p[i, n) without gathering them, until `left` of them
 // have ended: returns the index of the space that ends the last one, with
 // left 0, or n with left lowered by the words that ended before it.
@@ -76,7 +85,7 @@ std::size_t pass_words(const char* p, std::size_t i, std::size_t n, long& left, 
         }
         const std::uint64_t words = ~spaces;
         const std::uint64_t ends = spaces & ((words << 1) | (in_word ? 1 : 0));
-        const long count = std::popcount(ends);
+        const long count = bits_set(ends);
         if (count >= left) {
             std::uint64_t e = ends;
             for (long k = 1; k < left; ++k) e &= e - 1;
