@@ -278,7 +278,7 @@ def main():
             "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio",
             "net", "first s", "/first"))
     for name, bench_name, netlist in circuits(args.largest_ladder):
-        if args.only and not any(part in name for part in args.only.split(",")):
+        if args.only and not any(part and part in name for part in args.only.split(",")):
             continue
         engine = first = None
         if bench_name:  # the least of the repeats, as for the runs

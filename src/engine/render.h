@@ -170,9 +170,12 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
             *w++ = negative ? '-' : '+';
             double value = 1.0;
             std::uint64_t tally = 0;
-            std::uint32_t count = 0;  // of factor_count
-            ids_of(i, [&w, &tally, &count, &value, &ft, word, width, tally_of, count_of,
+            std::uint32_t var_count = 0;  // of factor_count
+            ids_of(i, [&w, &tally, &var_count, &value, &ft, word, width, tally_of, count_of,
                        value_of](std::uint32_t id) {
+                // what a loop without facts or values leaves unused
+                if constexpr (!Facts) (void)tally, (void)var_count, (void)tally_of, (void)count_of;
+                if constexpr (!Values) (void)value, (void)value_of;
                 if (word[id]) {
                     std::memcpy(w, &word[id], 8);
                 } else {
@@ -183,14 +186,14 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                 w += width[id];
                 if constexpr (Facts) {
                     tally += tally_of[id];
-                    count += count_of[id];
+                    var_count += count_of[id];
                 }
                 if constexpr (Values) value *= value_of[id];
                 return true;
             });
             if (w == first + 1) {
                 *w++ = '1';
-                if constexpr (Facts) count = unity_count;
+                if constexpr (Facts) var_count = unity_count;
             } else {
                 --w;  // no "*" after the last name
             }
@@ -209,7 +212,7 @@ std::string write_terms(EngineRun& run, std::size_t count, IdsOf ids_of, CoefOf 
                 put_copies(lengths, at, m, length);
                 if (term_counts)
                     put_copies(term_counts, at, m,
-                               static_cast<std::uint16_t>(std::min<std::uint32_t>(count, UINT16_MAX)));
+                               static_cast<std::uint16_t>(std::min<std::uint32_t>(var_count, UINT16_MAX)));
             }
             if constexpr (Values) {
                 all_known &= tally < FactorFacts::unknown_unit;

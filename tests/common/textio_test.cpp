@@ -48,13 +48,13 @@ TEST(IntegerWord, WholeDecimalWordsOnly) {
 // bytes that are not spaces though they sort below or above them (control
 // bytes, NUL, bytes above 0x7f), some are long, and the text may start and
 // end with spaces or end inside a word.
-std::string random_words(std::mt19937& rng, std::size_t words) {
+std::string random_words(std::mt19937& rng, std::size_t words, std::size_t longest = 90) {
     static const std::string spaces = " \t\n\v\f\r";
     static const std::string inside = std::string("+-*GsCk19") + '\0' + "\x01\x08\x0e\x1f\x21\x7f\x80\xff";
     std::string text;
     if (rng() % 3 == 0) text += spaces[rng() % spaces.size()];
     for (std::size_t w = 0; w < words; ++w) {
-        const std::size_t length = rng() % 50 == 0 ? 1 + rng() % 5000 : 1 + rng() % 90;
+        const std::size_t length = rng() % 50 == 0 ? 1 + rng() % 5000 : 1 + rng() % longest;
         for (std::size_t i = 0; i < length; ++i) text += inside[rng() % inside.size()];
         if (w + 1 < words || rng() % 2)
             for (std::size_t k = 1 + rng() % 3; k > 0; --k) text += spaces[rng() % spaces.size()];
@@ -99,7 +99,8 @@ TEST(TextWords, PassedOverAndReadInBlocksAsOneByOne) {
         // Most texts fit one block of a memory stream (64 KiB); some reach
         // over several, and a file's text over its megabyte blocks.
         const std::size_t words = round % 40 == 39 ? 60000 : round % 4 == 3 ? 3000 : 1 + rng() % 300;
-        const std::string text = random_words(rng, words);
+        // Words of a few bytes put many ends in one 64-byte stretch.
+        const std::string text = random_words(rng, words, round % 3 == 0 ? 4 : 90);
         const long n = static_cast<long>(rng() % 4 == 0 ? words + 1 + rng() % 3 : rng() % (words + 1));
         const std::size_t wanted = rng() % 3 == 0 ? SIZE_MAX : 1 + rng() % (words + 1);
         for (const bool file : {false, true}) {

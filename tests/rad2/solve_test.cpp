@@ -166,6 +166,52 @@ TEST(SolveDialogue, FilterRequestWithNumbersAndThreshold) {
             << name;
 }
 
+TEST(SolveDialogue, TermsSortedByAVariableWithAndWithoutThreshold) {
+    // Sorted by G3 as well: each side's terms grouped by how often G3
+    // stands in them, highest first, in text order within a group. V2 is
+    // the engine's numerator and determinant as they stand (with the
+    // threshold, the terms it keeps); V3/V2 loses its common G1 first.
+    // Groups by hand from the ladder's terms above; with R4 = 1 Meg the
+    // threshold 0.1 drops G4*G1 from the numerator of V2 (so from the
+    // denominator of V3/V2, approximated before G1 cancels) and sC1*G4,
+    // G4*G3, G4*G2, G4*G1 from the determinant.
+    for (const bool threshold : {false, true}) {
+        SCOPED_TRACE(threshold ? "threshold 0.1" : "no threshold");
+        TempDir dir;
+        dir.write("ladder.mtx", ladder_mtx);
+        InProcessRun run(dir, std::string("ladder\n\n") + "y\nG3\n" +
+                                  (threshold ? "y\ny\n0.1\n" : "n\n") + "n\n" +
+                                  (threshold ? "1meg\n" : "") + "y\nV2\ny\nV3/V2\nn\n");
+        const std::string det = dir.read("ladder.det");
+        // The G3 listing of the side under `heading`: its G3**1 and G3**0
+        // groups, each left out when empty.
+        const auto by_g3 = [&](const std::string& heading, const std::string& once,
+                               const std::string& none) {
+            const std::size_t at = det.find(heading);
+            ASSERT_NE(at, std::string::npos) << heading << "\n" << det;
+            const std::string title = "TERMS SORTED ACCORDING TO POWERS OF G3 \n";
+            const std::size_t sorted = det.find(title, at);
+            ASSERT_NE(sorted, std::string::npos) << heading << "\n" << det;
+            std::string expected = title;
+            if (!once.empty()) expected += "\nG3**1 terms:\n\n" + once + "\n";
+            if (!none.empty()) expected += "\nG3**0 terms:\n\n" + none + "\n";
+            expected += "\n" + rule;
+            EXPECT_EQ(det.substr(sorted, expected.size()), expected) << heading;
+        };
+        if (!threshold) {
+            by_g3("Numerator of: V2\n", " + G3*G1", " + sC2*G1 + G4*G1");
+            by_g3("Denominator of: V2\n", " + sC2*G3 + sC1*G3 + G4*G3 + G3*G2 + G3*G1",
+                  " + sC2*sC1 + sC2*G2 + sC2*G1 + sC1*G4 + G4*G2 + G4*G1");
+        } else {
+            by_g3("Numerator of: V2\n", " + G3*G1", " + sC2*G1");
+            by_g3("Denominator of: V2\n", " + sC2*G3 + sC1*G3 + G3*G2 + G3*G1",
+                  " + sC2*sC1 + sC2*G2 + sC2*G1");
+        }
+        by_g3("Numerator of: V3/V2\n", " + G3", "");
+        by_g3("Denominator of: V3/V2\n", " + G3", threshold ? " + sC2" : " + sC2 + G4");
+    }
+}
+
 TEST(SolveDialogue, EachNumeratorIsFormedOnceAndRecorded) {
     TempDir dir;
     dir.write("ladder.mtx", ladder_mtx);
