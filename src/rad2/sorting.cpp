@@ -114,10 +114,15 @@ bool is_signed(std::string_view expr) {
 // text order: a counting sort over the powers found in a first pass.
 struct Grouping {
     std::vector<int> powers;          // of the groups, descending
-    std::vector<std::size_t> bounds;  // group g holds starts[bounds[g] .. bounds[g + 1])
-    std::vector<std::size_t> starts;
-    std::unique_ptr<std::uint16_t[]> lengths;  // of the terms at starts
-    std::unique_ptr<double[]> values;          // of the terms at starts, when they were handed over
+    std::vector<std::size_t> bounds;  // group g holds places[bounds[g] .. bounds[g + 1])
+    // Each term's start in the text and its length, as start << 16 | length
+    // (a term is shorter than 65,536 bytes): one array where a start array
+    // and a length array took a third more pages to fault in.
+    std::unique_ptr<std::uint64_t[]> places;
+    std::size_t terms = 0;
+    std::unique_ptr<double[]> values;  // of the terms at places, when they were handed over
+    std::size_t start(std::size_t i) const { return static_cast<std::size_t>(places[i] >> 16); }
+    std::size_t length(std::size_t i) const { return places[i] & 0xffff; }
 };
 
 // `powers`, when given, holds power_of of each term in text order, and
@@ -191,16 +196,15 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
         at += count[p];
     }
     g.bounds.push_back(at);
-    g.starts.resize(at);
-    g.lengths = std::make_unique_for_overwrite<std::uint16_t[]>(at);
+    g.terms = at;
+    g.places = std::make_unique_for_overwrite<std::uint64_t[]>(at);
     // Values count only when there is one for each term.
     if (values && values->size() != at) values = nullptr;
     if (values) g.values = std::make_unique_for_overwrite<double[]>(at);
     std::size_t pos = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t slot = next[power[i]]++;
-        g.starts[slot] = pos;
-        g.lengths[slot] = length[i];
+        g.places[slot] = std::uint64_t{pos} << 16 | length[i];
         if (values) g.values[slot] = (*values)[i];
         pos += length[i];
     }
@@ -213,7 +217,7 @@ Grouping group_terms(const AlgebraContext& ctx, std::string_view expr, PowerOf p
 void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view expr, bool negated,
                  const Grouping& g, const std::function<void(int)>& heading, ValueLookup* lookup,
                  std::vector<double>* sums) {
-    const double total = static_cast<double>(g.starts.size());
+    const double total = static_cast<double>(g.terms);
     std::size_t done = 0;
     for (std::size_t k = 0; k < g.powers.size(); ++k) {
         heading(g.powers[k]);
@@ -221,8 +225,8 @@ void list_groups(const AlgebraContext& ctx, std::FILE* out, std::string_view exp
         double sum = 0.0;
         const std::size_t end = g.bounds[k + 1];
         for (std::size_t i = g.bounds[k]; i < end; ++i) {
-            if (i + 32 < end) __builtin_prefetch(expr.data() + g.starts[i + 32]);
-            const std::string_view term = expr.substr(g.starts[i], g.lengths[i]);
+            if (i + 32 < end) __builtin_prefetch(expr.data() + g.start(i + 32));
+            const std::string_view term = expr.substr(g.start(i), g.length(i));
             printer.add(term);
             if (lookup) {
                 const double v = g.values ? g.values[i] : lookup->term(term);
