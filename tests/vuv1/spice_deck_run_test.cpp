@@ -22,6 +22,17 @@ std::string listing(const std::string& det, const std::string& heading) {
     return out;
 }
 
+// A run of `deck` the program refuses: status 1, its message ending the
+// output, with the line or without one.
+tarvel_test::RunResult refused(const char* deck, const char* message) {
+    TempDir dir;
+    dir.write("c.cir", deck);
+    auto run = run_tarvel(dir, {}, "c\n", 10);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.ends_with(message)) << run.output;
+    return run;
+}
+
 }  // namespace
 
 // RC low-pass from node in to node out: V(out)/V(in) = G1/(G1 + sC1),
@@ -109,12 +120,7 @@ TEST(SpiceDeckRun, RefusedDeckLeavesNothing) {
     };
     for (auto [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        TempDir dir;
-        dir.write("x.cir", deck);
-        auto run = run_tarvel(dir, {}, "x\n", 10);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.output.ends_with(message)) << run.output;
-        EXPECT_EQ(run.files.size(), 1u);
+        EXPECT_EQ(refused(deck, message).files.size(), 1u);
     }
 }
 
@@ -135,12 +141,7 @@ TEST(SpiceDeckRun, PassRefusalsShowTheLine) {
     };
     for (auto [netlist, message] : cases) {
         SCOPED_TRACE(netlist);
-        TempDir dir;
-        dir.write("c.cir", netlist);
-        auto r = run_tarvel(dir, {}, "c\n", 10);
-        EXPECT_EQ(r.status, 1);
-        // The message, with its line or without one, ends the output.
-        EXPECT_TRUE(r.output.ends_with(message)) << r.output;
+        refused(netlist, message);
     }
 }
 
