@@ -224,7 +224,7 @@ def engine_time(engine_bench, name):
 def circuits(largest_ladder):
     for s in range(12, largest_ladder + 1):
         yield "rc-ladder-%d" % s, "rc-ladder-%d" % s, rc_ladder(s)
-    for s in range(5, 9):
+    for s in range(5, 11):
         yield "sallen-key-ideal-%d" % s, "sallen-key-ideal-%d" % s, sallen_key(s)
     for path in sorted(glob.glob(os.path.join(SHARED, "*.cir"))):
         base = os.path.splitext(os.path.basename(path))[0]

@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
     for (int s = 6; s <= 17; ++s) run_case(set, "rc-ladder-" + std::to_string(s), rc_ladder(s));
     for (int s = 1; s <= 8; ++s)
         run_case(set, "sallen-key-xnoa-" + std::to_string(s), sallen_key(s, false));
-    for (int s = 1; s <= 8; ++s)
+    for (int s = 1; s <= 10; ++s)
         run_case(set, "sallen-key-ideal-" + std::to_string(s), sallen_key(s, true));
     run_case(set, "diff-pair-qh", diff_pair());
     run_case(set, "cmos-two-stage-mh", cmos_opamp());
