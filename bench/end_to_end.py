@@ -12,9 +12,12 @@ voltage of the circuit's last node under one option set:
   filter     the filter request (.fun report by the filter stage)
 
 Reported per case: wall-clock and processor seconds (user + system) of the
-run, its peak resident memory, the bytes of the files it left, and the write
-floor: the time to write those same bytes to a file of the same directory
-(by default in /dev/shm, so that a busy disk does not blur the figures).
+run, its peak resident memory, the bytes of the files it left, the bytes it
+wrote (those files and the ones the stages hand each other: a filter or
+error request is written whole, read by its stage and replaced by the
+report), and the write floor: the time to write as many bytes as the run
+wrote to a file of the same directory (by default in /dev/shm, so that a
+busy disk does not blur the figures).
 With --engine-bench the engine's own time for the circuit determinant
 (engine_bench --only NAME --no-ref) is shown beside it, with the ratio
 processor time / (engine + write floor); and the engine's first run alone
@@ -161,12 +164,26 @@ def run_case(tarvel, name, netlist, option, unknown, where):
         proc.stdin.write(stdin)
         proc.stdin.close()
         out = proc.stdout.read()
+        # Every byte the run writes, read while it is a zombie: the files it
+        # leaves and those the stages hand each other (the filter or error
+        # request, which its report replaces at the end).
+        os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)
+        written = None
+        try:
+            with open("/proc/%d/io" % proc.pid) as f:
+                for line in f:
+                    if line.startswith("wchar:"):
+                        written = int(line.split()[1])
+        except OSError:
+            pass
         _, status, ru = os.wait4(proc.pid, 0)
         proc.returncode = status
         wall = time.monotonic() - t0
         cpu = ru.ru_utime + ru.ru_stime
         files = [p for p in sorted(glob.glob(os.path.join(work, "*"))) if not p.endswith(".cir")]
         size = sum(os.path.getsize(p) for p in files)
+        if written is None:
+            written = size
         # The floor: as many bytes written once, from memory, as the run must
         # write them. They go out as one block repeated, so that this process
         # stays small: a child's peak memory starts from its parent's size at
@@ -175,7 +192,7 @@ def run_case(tarvel, name, netlist, option, unknown, where):
         w0 = time.monotonic()
         c0 = resource.getrusage(resource.RUSAGE_SELF)
         with open(os.path.join(work, "floor.out"), "wb") as f:
-            left = size
+            left = written
             while left > 0:
                 f.write(block if left >= len(block) else block[:left])
                 left -= len(block)
@@ -185,7 +202,7 @@ def run_case(tarvel, name, netlist, option, unknown, where):
         ok = status == 0 and b"Error" not in out and b"Out of memory" not in out
         return {
             "ok": ok, "wall": wall, "cpu": cpu, "peak_mb": ru.ru_maxrss / 1024.0,
-            "bytes": size, "floor_wall": floor_wall, "floor_cpu": floor_cpu,
+            "bytes": size, "written": written, "floor_wall": floor_wall, "floor_cpu": floor_cpu,
             "tail": out[-300:].decode(errors="replace"),
         }
     finally:
@@ -271,11 +288,11 @@ def main():
         print("| circuit | option | other: cpu s | cpu s | cpu / other |")
         print("|---|---|---:|---:|---:|")
     elif args.markdown:
-        print("| circuit | option | wall s | cpu s | peak MB | MB written | write floor s | engine s | cpu / (engine + floor) | net ratio | engine's first run s | cpu / (first + floor) |")
-        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        print("| circuit | option | wall s | cpu s | peak MB | MB left | MB written | write floor s | engine s | cpu / (engine + floor) | net ratio | engine's first run s | cpu / (first + floor) |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     else:
-        print("%-22s %-9s %8s %8s %8s %10s %8s %8s %7s %7s %8s %7s" % (
-            "circuit", "option", "wall s", "cpu s", "peak MB", "MB written", "floor s", "engine s", "ratio",
+        print("%-22s %-9s %8s %8s %8s %8s %10s %8s %8s %7s %7s %8s %7s" % (
+            "circuit", "option", "wall s", "cpu s", "peak MB", "MB left", "MB written", "floor s", "engine s", "ratio",
             "net", "first s", "/first"))
     for name, bench_name, netlist in circuits(args.largest_ladder):
         if args.only and not any(part and part in name for part in args.only.split(",")):
@@ -315,12 +332,12 @@ def main():
             to_first = "%.1f" % (r["cpu"] / (first + floor)) if first else "-"
             status = "" if r["ok"] else "  FAILED: " + r["tail"].strip().splitlines()[-1]
             if args.markdown:
-                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.3g | %s | %s | %s | %s | %s |%s" % (
-                    name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
+                print("| %s | %s | %.3g | %.3g | %.0f | %.1f | %.1f | %.3g | %s | %s | %s | %s | %s |%s" % (
+                    name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, r["written"] / 1e6, floor, eng, ratio,
                     net, fst, to_first, status))
             else:
-                print("%-22s %-9s %8.3g %8.3g %8.0f %10.1f %8.3g %8s %7s %7s %8s %7s%s" % (
-                    name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, floor, eng, ratio,
+                print("%-22s %-9s %8.3g %8.3g %8.0f %8.1f %10.1f %8.3g %8s %7s %7s %8s %7s%s" % (
+                    name, option, r["wall"], r["cpu"], r["peak_mb"], r["bytes"] / 1e6, r["written"] / 1e6, floor, eng, ratio,
                     net, fst, to_first, status))
             sys.stdout.flush()
     with open("/proc/loadavg") as f:
