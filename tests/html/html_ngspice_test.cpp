@@ -278,8 +278,9 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
             << c.name << " at " << p.f << " Hz: " << p.deg << " vs " << ng_deg;
         // Unwrapped: no turn of 360 degrees between neighbours (a zero on the
         // imaginary axis turns the phase by 180 at once).
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(std::fabs(p.deg - plotted[i - 1].deg), 180.0) << c.name << " at " << p.f;
+        }
     }
 
     // Poles and zeros against the roots of the exact coefficients.
@@ -298,8 +299,9 @@ TEST_P(HtmlNgspice, PlottedValuesPolesAndZerosAgree) {
     drop_common_roots(zeros, poles);
     expect_same_roots(page_roots(page, "zeros"), zeros, "zeros", c.name);
     expect_same_roots(page_roots(page, "poles"), poles, "poles", c.name);
-    if (!std::isnan(c.last_phase_below))
+    if (!std::isnan(c.last_phase_below)) {
         EXPECT_LT(plotted.back().deg, c.last_phase_below) << c.name;
+    }
 
     // And against ngspice's own pole-zero search (its roots in 15 digits
     // with numdgt). Not for the state-variable filters: there the op amps'
