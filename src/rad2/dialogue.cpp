@@ -45,12 +45,15 @@ void close_file(OutputFile& out, const std::string& name) {
 }
 
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine) {
+    const std::string message =
+        "\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) + ")\n";
+    // The netlist VUV1 read, and the files it includes, are inputs of the
+    // run as well: a netlist named rc.dat is no place for rc's data file.
+    if (!run_input_named(name).empty()) fail(message);
     struct stat in {
     }, out{};
     if (stat(r.input_name.c_str(), &in) != 0 || stat(name.c_str(), &out) != 0) return;
-    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        fail("\n\nOutput file is the input file: " + name + " (RAD2 : " + std::string(routine) +
-             ")\n");
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) fail(message);
 }
 
 // Why `name` cannot be this run's output: it would replace a file the run

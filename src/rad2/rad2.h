@@ -136,8 +136,9 @@ void open_file(OutputFile& out, const std::string& name, const char* mode,
 // the stage with open_file's message, since the file is not whole.
 void close_file(File& stream, const std::string& name);
 void close_file(OutputFile& out, const std::string& name);
-// Stops the stage when `name` is the input file being read: opening it for
-// writing would destroy it before it is loaded.
+// Stops the stage when `name` is the input file being read, or another
+// file the run reads (the netlist, a file it includes): opening it for
+// writing would destroy it.
 void refuse_input_as_output(const Rad2& r, const std::string& name, std::string_view routine);
 
 // ---- request file (request.cpp; its layout: report/request_file.h)

@@ -389,6 +389,34 @@ TEST(Rad2Dialogue, AMatrixFileNamedLikeItsDataFileStopsTheRun) {
     EXPECT_EQ(r.files["rc.dat"], rc_mtx);
 }
 
+// Nor may the data file replace the netlist of a normal run, or a file the
+// netlist includes: the run stops and both stay as they were.
+TEST(Rad2Dialogue, ANetlistNamedLikeItsDataFileStopsTheRun) {
+    const std::string rc = "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\n.END\n";
+    const std::string includes = "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\n.INCLUDE rc.dat\n.END\n";
+    const struct {
+        std::string netlist, netlist_text, answer;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"rc.dat", rc, "rc.dat", {"rc.dat"}},
+        {"rc.cir", includes, "rc", {"rc.cir", "rc.dat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        TempDir dir;
+        dir.write(c.netlist, c.netlist_text);
+        if (c.netlist != "rc.dat") dir.write("rc.dat", "C1 2 0 1N\n");
+        RunResult r = tarvel_test::run_tarvel(dir, {}, c.answer + "\n\nn\nn\nn\nn\n");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("\n\nOutput file is the input file: rc.dat (RAD2 : getdata)\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.files[c.netlist], c.netlist_text);
+        if (c.netlist != "rc.dat") EXPECT_EQ(r.files["rc.dat"], "C1 2 0 1N\n");
+        EXPECT_EQ(names_of(r), c.left);
+    }
+}
+
 // The determinant file of an earlier run is only replaced once this run
 // opens it: ending before that leaves it as it was.
 TEST(Rad2Dialogue, AnEarlierDeterminantFileSurvivesAnEarlyEnd) {
