@@ -88,6 +88,11 @@ void run_stage(const std::string& handoff) {
         text,
         slash == std::string::npos ? std::string() : f.netlist.substr(0, slash == 0 ? 1 : slash),
         read_input);
+    // The matrix file may not replace a file the netlist includes either
+    // (rc.cir including rc.mtx): the next stage would then remove it.
+    if (!run_input_named(f.matrix).empty())
+        fail("\n\nThe matrix file " + f.matrix +
+             " would replace a file the netlist includes: rename that file. (VUV1 : setup)\n");
     Vuv1 run;
     run.console = stdout;
     run.limits = machine_limits(f.matrix);

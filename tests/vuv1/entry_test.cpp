@@ -138,3 +138,22 @@ TEST(Vuv1EndToEnd, NetlistNamedLikeItsMatrixFileIsKept) {
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_EQ(r.files["x.mtx"], netlist);
 }
+
+// A file the netlist includes is an input as well: a matrix file of its
+// name would replace it, and the next stage remove it.
+TEST(Vuv1EndToEnd, IncludedFileNamedLikeTheMatrixFileIsKept) {
+    TempDir dir;
+    const std::string netlist = "T\nV1 1 0 AC 1\n.INCLUDE x.mtx\n.END\n";
+    const std::string included = "R1 1 0 1\n";
+    dir.write("x.cir", netlist);
+    dir.write("x.mtx", included);
+    auto r = run_tarvel(dir, {}, "x\n\nn\nn\nn\nn\n", 10);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("\n\nThe matrix file x.mtx would replace a file the netlist "
+                            "includes: rename that file. (VUV1 : setup)\n"),
+              std::string::npos)
+        << r.output;
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files["x.cir"], netlist);
+    EXPECT_EQ(r.files["x.mtx"], included);
+}
