@@ -320,11 +320,19 @@ std::string page_name(const RunNotes& notes) {
     const std::string& own = !notes.det_name.empty()       ? notes.det_name
                              : !notes.request_name.empty() ? notes.request_name
                                                            : notes.input_name;
+    // A determinant file the user called NAME.html keeps its name and text,
+    // as does every file the run read (the netlist however it was typed, a
+    // file it includes): the page takes one more extension.
+    const auto taken = [&notes](const std::string& name) {
+        for (const std::string* file :
+             {&notes.det_name, &notes.request_name, &notes.input_name, &notes.netlist_name})
+            if (!file->empty() && (*file == name || same_file(*file, name))) return true;
+        return !run_input_named(name).empty();
+    };
     std::string name = strip_extension_of(own) + ".html";
-    // A determinant file the user called NAME.html keeps its name and text.
-    for (const std::string* taken :
-         {&notes.det_name, &notes.request_name, &notes.input_name, &notes.netlist_name})
-        if (*taken == name) return own + ".html";
+    if (!taken(name)) return name;
+    name = own + ".html";
+    while (taken(name)) name += ".html";
     return name;
 }
 

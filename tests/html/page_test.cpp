@@ -227,6 +227,32 @@ TEST(HtmlPage, PageNameBesideTheDeterminantFile) {
     }
 }
 
+// Nor does the page replace a file the run read: the netlist however it was
+// typed, or a file the netlist includes.
+TEST(HtmlPage, PageNameNeverTakesAFileTheRunReads) {
+    const std::string rc = "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1N\n.END\n";
+    const std::string includes = "RC LOWPASS\nV1 1 0 AC 1\nR1 1 2 1K\n.INCLUDE rc.html\n.END\n";
+    const std::string part = "C1 2 0 1N\n";
+    const struct {
+        const char* answers;
+        std::map<std::string, std::string> inputs;
+        const char* page;
+    } cases[] = {
+        {"./rc.html\nrc.det\n", {{"rc.html", rc}}, "rc.det.html"},
+        {"rc\n\n", {{"rc.cir", includes}, {"rc.html", part}}, "rc.det.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        TempDir dir;
+        for (const auto& [name, text] : c.inputs) dir.write(name, text);
+        auto r = tarvel_test::run_tarvel(dir, {"--html"},
+                                         std::string(c.answers) + "n\ny\nn\nn\ny\nV2/V1\nn\n", 60);
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const auto& [name, text] : c.inputs) EXPECT_EQ(r.files[name], text) << name;
+        EXPECT_EQ(r.files[c.page].rfind("<!DOCTYPE html>", 0), 0u) << c.page;
+    }
+}
+
 // Equations by node name reach the numeric system as those by number do:
 // poles and zeros from G + sC, and the matrix equation names the nodes.
 // One pole at 1/(2 pi R C) = 159.155 kHz.
