@@ -112,7 +112,12 @@ std::optional<Rational> eval_leaf(std::string part, EvalMode mode, EvalState& st
                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         size_t first = part.find_first_not_of('0');
         std::string digits = first == std::string::npos ? "0" : part.substr(first);
-        if (digits.size() > 5 || std::stoul(digits) > max_whole_number) return std::nullopt;
+        if (digits.size() > 5 || std::stoul(digits) > max_whole_number) {
+            if (state.message.empty())
+                state.message = typed + " is too large: whole numbers in equations go up to " +
+                                std::to_string(max_whole_number);
+            return std::nullopt;
+        }
         const size_t n = std::stoul(digits);
         std::string num;
         for (size_t i = 0; i < n; ++i) num += "+1";

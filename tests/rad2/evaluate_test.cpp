@@ -127,6 +127,8 @@ TEST(EvaluateEquation, FailuresAndTheirMessages) {
         // Where the cause is plain from the text, the message says it.
         {"2.5*V1", false,
          "2.5 is a decimal number: equations take whole numbers and their ratios (5/2)"},
+        {"32768*V1", false, "32768 is too large: whole numbers in equations go up to 32767"},
+        {"V1/0123456", false, "0123456 is too large: whole numbers in equations go up to 32767"},
         {"V1+*V2", false, "V1+*V2: two operators in a row: +*"},
         {"V1*(V2", false, "V1*(V2: a bracket is not closed"},
         {"(/V2)", false, "(/V2): an operator right after a bracket: (/"},
