@@ -113,6 +113,20 @@ bool is_integer(std::string_view t) {
     return true;
 }
 
+// The node number the passes read from a node field that is neither a
+// whole number nor a name: its leading digits, as a "%d" conversion takes
+// them ("2.5" is node 2). 0 when it has none or they are too many.
+long leading_node_number(std::string_view field) {
+    size_t i = (!field.empty() && (field[0] == '+' || field[0] == '-')) ? 1 : 0;
+    long value = 0;
+    for (; i < field.size() && std::isdigit(static_cast<unsigned char>(field[i])); ++i) {
+        const long digit = field[i] - '0';
+        if (value > (max_node_number - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
 // A node field that names a node: it begins with a letter or "_", or it is
@@ -608,7 +622,8 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
         ++i;
     }
 
-    // Named nodes are numbered above the highest numbered one.
+    // Named nodes are numbered above the highest numbered one, counting the
+    // node a field such as "2.5" is read as, so that no name shares it.
     long highest = 0;
     for (const DeckLine& line : top_) {
         if (line.is_end) break;
@@ -616,11 +631,26 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
         if (words.empty() || words[0].text[0] == '.') continue;
         const std::string folded = upper(unsigned_name(words[0].text));
         size_t n = static_cast<size_t>(node_fields(folded));
-        if (!folded.empty() && folded[0] == 'X' && n == 0) n = words.size() - 1;
+        const bool instance = !folded.empty() && folded[0] == 'X' && n == 0;
+        if (instance) n = words.size() - 1;
         for (size_t i = 1; i <= n && i < words.size(); ++i) {
             const std::string& f = words[i].text;
-            if (!is_integer(f) || f.size() > 18) continue;
-            highest = std::max(highest, std::labs(std::stol(f)));
+            if (is_integer(f)) {
+                if (f.size() <= 18) highest = std::max(highest, std::labs(std::stol(f)));
+            } else if (!instance && !node_name_field(f)) {
+                highest = std::max(highest, leading_node_number(f));
+            }
+        }
+        if (instance) {
+            // The node fields of an instance: those before its subcircuit's name.
+            const auto fields = param_words(line.text.substr(words[0].end));
+            size_t limit = 0;
+            while (limit < fields.size() && fields[limit].find('=') == std::string::npos &&
+                   lower(fields[limit]) != "params:")
+                ++limit;
+            for (size_t i = 0; i + 1 < limit; ++i)
+                if (!is_integer(fields[i]) && !node_name_field(fields[i]))
+                    highest = std::max(highest, leading_node_number(fields[i]));
         }
     }
     next_number_ = highest + 1;

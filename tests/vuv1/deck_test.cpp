@@ -110,6 +110,14 @@ const Rewrite rewrites[] = {
      "0\n+ 1n\n.end\n",
      "T\nV1 1 0 DC 0 AC 1 0 \nR1 1 2  1k\nC1 2 0 1n\n.end\n",
      {{1, "in"}, {2, "out"}}},
+    // A field such as "2.5" is read as node 2 (with a warning): names are
+    // numbered above it, so that none becomes node 2 as well; so are the
+    // fields of an instance before its subcircuit's name.
+    {"names_above_the_node_a_glued_field_is_read_as",
+     "T\nV1 in 0 AC 1\nR1 in out 1k\nR2 out 2.5 1k\nX1 out 7.1 sub\n.subckt sub a b\nR1 a b "
+     "1k\n.ends\n.end\n",
+     "T\nV1 8 0 AC 1\nR1 8 9 1k\nR2 9 2.5 1k\nR1_X1 9 7.1 1k\n.end\n",
+     {{8, "in"}, {9, "out"}}},
     {"control_block_and_cards",
      "T\nV1 in 0 SIN(0 1 1k) AC 1\n.control\nac dec 10 1 1meg\nplot v(out)\n.endc\n.ac dec 10 1 "
      "1k\n"
