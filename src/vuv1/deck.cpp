@@ -371,9 +371,12 @@ void DeckReader::gather(std::string_view text, const std::string& file, const st
             auto words = words_of(t);
             if (words.size() < 2) refuse("Missing file name", here);
             std::string name = words[1].text;
-            if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-                name.back() == name.front())
-                name = name.substr(1, name.size() - 2);
+            // A name in quotes may hold blanks: "my parts.inc".
+            if (name[0] == '"' || name[0] == '\'') {
+                const size_t open = words[1].end - name.size();
+                const size_t close = t.find(name[0], open + 1);
+                if (close != std::string::npos) name = t.substr(open + 1, close - open - 1);
+            }
             if (depth >= max_include_depth) refuse("Includes nested too deeply: " + name, here);
             const std::string path = (name[0] == '/' || dir.empty()) ? name : dir + "/" + name;
             std::string included;

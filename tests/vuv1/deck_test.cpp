@@ -167,6 +167,10 @@ const Rewrite rewrites[] = {
      "R1 p m {R}\nR2 m n {R2}\n.ends\n.end\n",
      "T\nR1_X1 1 2 2000\nR2_X1 2 0 4000\nR1_X2 3 4 1000\nR2_X2 4 0 2000\n.end\n",
      {{1, "a"}, {2, "m_x1"}, {3, "b"}, {4, "m_x2"}}},
+    {"include_name_in_quotes_with_a_blank",
+     "T\n.include \"parts/my load.inc\"\nV1 in 0 AC 1\n.end\n",
+     "T\nRL 1 0 1k\nV1 2 0 AC 1\n.end\n",
+     {{1, "out"}, {2, "in"}}},
     {"include_relative_to_the_netlist",
      "T\n.include parts/load.inc\nV1 in 0 AC 1\n.end\n",
      "T\nRL_X9 1 0 1k\nV1 2 0 AC 1\n.end\n",
@@ -182,6 +186,7 @@ TEST_P(SpiceDeckRewrite, ElementLinesAndNames) {
     Files files;
     files.files["net/parts/load.inc"] =
         "* a load in a subcircuit\nX9 out amp\n.subckt amp o\nRL o 0\n+ 1k\n.ends\n";
+    files.files["net/parts/my load.inc"] = "RL out 0 1k\n";
     const Deck d = deck(r.netlist, files, "net");
     EXPECT_EQ(d.text, r.expected);
     ASSERT_EQ(d.names.size(), r.names.size());
