@@ -108,6 +108,12 @@ void voltage_source(Vuv1& run, const Line& l, const std::string&) {
     stamp(run, k, minus, "+1");
 }
 
+// F and H sense a zero-volt source: getvsc tells a user who names one
+// with an ac part how to sense its current.
+void note_voltage_source(Vuv1& run, const Line& l) {
+    if (has_ac(l.rest)) run.ac_sources.insert(l.name);
+}
+
 void note_vsc(Vuv1& run, const Line& l) {
     run.vsc_table.push_back({l.name, l.nodes[0], l.nodes[1]});
 }
@@ -460,7 +466,7 @@ const std::vector<ElementKind> table = {
      false,
      Value::none,
      voltage_source,
-     nullptr},
+     note_voltage_source},
     {Kind::nullor,
      {"XNN"},
      "",

@@ -254,6 +254,7 @@ void getnodes(Vuv1& run) {
     run.node_used.clear();
     run.vsc_table.clear();
     run.vsc_named.clear();
+    run.ac_sources.clear();
     run.max_node = 0;
     Index extra = 1;    // index 0
     Index records = 1;  // records are numbered from 1

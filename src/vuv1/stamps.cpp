@@ -157,7 +157,12 @@ VscEntry getvsc(Vuv1& run, std::string name) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const VscEntry& e : run.vsc_table)
         if (e.name == name) return e;
-    fail("\n\nCould not find " + name + " in input file. (VUV1 : getvsc)\n");
+    std::string message = "\n\nCould not find " + name + " in input file. (VUV1 : getvsc)\n";
+    if (run.ac_sources.count(name))
+        message += name +
+                   " has an AC part; F and H sense the current of a source without one: put " +
+                   "a zero-volt source (Vsense a b 0) in series with " + name + " and name it.\n";
+    fail(message);
 }
 
 }  // namespace tarvel::vuv1

@@ -71,7 +71,8 @@ struct Vuv1 {
     // First pass.
     std::set<Index> node_used;
     std::vector<VscEntry> vsc_table;
-    std::set<std::string> vsc_named;  // VSC names that F or H sources name
+    std::set<std::string> vsc_named;   // VSC names that F or H sources name
+    std::set<std::string> ac_sources;  // V sources with an ac part, which none senses
     // Second pass: for a VSC that a source has realised, the two indices
     // whose voltage difference is its current.
     std::map<std::string, std::pair<Index, Index>> vsc_sensed;

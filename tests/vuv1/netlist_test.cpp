@@ -198,6 +198,12 @@ TEST(Vuv1Netlist, FatalMessages) {
         {"GM*1 1 0 2 0\n", "\n\nProduct sign in element name: GM*1 (VUV1 : getnodes)\n"},
         {"V1 1 0 ac\nR1 1 2 1\nF1 2 0 vscx\n",
          "\n\nCould not find VSCX in input file. (VUV1 : getvsc)\n"},
+        // F and H sense a zero-volt source; the message says so when the
+        // name is that of a source with an ac part.
+        {"V1 1 0 ac 1\nR1 1 2 1\nF1 2 0 v1 2\n",
+         "\n\nCould not find V1 in input file. (VUV1 : getvsc)\nV1 has an AC part; F and H sense "
+         "the current of a source without one: put a zero-volt source (Vsense a b 0) in series "
+         "with V1 and name it.\n"},
         {"V1 1 0 ac 1\nV2 1 0 ac 1\nR1 1 0 1\n",
          "\nSolution is indeterminant. (vuv1 : senddata)\n"
          "\nPlease check input file for violations of Kirchhoff's Laws.\n"},

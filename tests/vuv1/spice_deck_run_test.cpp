@@ -136,6 +136,10 @@ TEST(SpiceDeckRun, PassRefusalsShowTheLine) {
          "\n\nUnknown Element: I1/Q (vuv1 : getnodes)\nLine 2: I1/Q 1 0 AC\n"},
         {"T\nV1 in 0 AC 1\nR1 in 0 1\nH1 in 0\n+ VSC9\n.END\n",
          "\n\nCould not find VSC9 in input file. (VUV1 : getvsc)\nLine 4: H1 in 0 VSC9\n"},
+        {"T\nV1 in 0 DC 0 AC 1\nR1 in 0 1k\nH1 out 0 V1 2\nR2 out 0 1k\n.end\n",
+         "\n\nCould not find V1 in input file. (VUV1 : getvsc)\nV1 has an AC part; F and H sense "
+         "the current of a source without one: put a zero-volt source (Vsense a b 0) in series "
+         "with V1 and name it.\nLine 4: H1 out 0 V1 2\n"},
         {"T\nV1 1 0 AC 1\nV2 1 0 AC 1\nR1 1 0 1\n.END\n",
          "\nPlease check input file for violations of Kirchhoff's Laws.\n"},
     };
