@@ -294,13 +294,14 @@ private:
         Params params;
         std::set<std::string> sensed;  // upper-case names that F and H lines sense
         int depth = 0;
+        long id = 0;  // 0 for the deck, then one per instance expanded
     };
 
     void gather(std::string_view text, const std::string& file, const std::string& dir, int depth,
                 bool main_file);
     size_t collect_subckt(size_t i);
     std::string resolve(const std::string& field, const Scope& scope, const DeckLine& line);
-    std::string node_number(const std::string& name);
+    std::string node_number(const std::string& name, const Scope& scope, const DeckLine& line);
     std::string braces(const std::string& rest, const Scope& scope, const DeckLine& line);
     void emit(const DeckLine& line, Scope& scope);
     void put(const std::string& text, const DeckLine& origin);
@@ -314,6 +315,11 @@ private:
     std::vector<DeckLine> top_;
     std::map<std::string, Subckt> defs_;  // upper-case name
     std::map<std::string, long> numbers_;
+    // The scope that named each node: a name given in two scopes (out_x1 in
+    // the deck, out inside X1) would join two nodes.
+    std::map<std::string, long> namers_;
+    std::map<long, std::string> scope_names_;  // "the deck", "instance X1"
+    long scopes_ = 0;
     std::vector<NodeName> names_;
     long next_number_ = 1;
     std::string out_;
@@ -425,9 +431,18 @@ size_t DeckReader::collect_subckt(size_t i) {
     refuse("Missing .ENDS for subcircuit: " + def.name, def.head);
 }
 
-std::string DeckReader::node_number(const std::string& name) {
+std::string DeckReader::node_number(const std::string& name, const Scope& scope,
+                                    const DeckLine& line) {
     auto it = numbers_.find(name);
-    if (it != numbers_.end()) return std::to_string(it->second);
+    if (it != numbers_.end()) {
+        const long namer = namers_[name];
+        if (namer != scope.id)
+            refuse("Node name " + name + " stands for a node of " + scope_names_[namer] +
+                       " and one of " + scope_names_[scope.id] + ": rename one of them",
+                   line);
+        return std::to_string(it->second);
+    }
+    namers_[name] = scope.id;
     if (next_number_ > max_node_number) fail("\n\nToo many nodes. (VUV1 : deck)\n");
     numbers_[name] = next_number_;
     names_.push_back({next_number_, name});
@@ -445,7 +460,7 @@ std::string DeckReader::resolve(const std::string& field, const Scope& scope,
     if (key == "gnd") return "0";
     if (auto port = scope.ports.find(key); port != scope.ports.end()) return port->second;
     if (defs_.count(upper(field))) refuse("Name used as node and subcircuit: " + field, line);
-    return node_number(key + scope.node_suffix);
+    return node_number(key + scope.node_suffix, scope, line);
 }
 
 // {expression} fields of the rest of an element line become numbers.
@@ -513,6 +528,8 @@ void DeckReader::emit_x(const DeckLine& line, const std::vector<Word>& words, Sc
     inner.top = false;
     inner.depth = scope.depth + 1;
     inner.element_suffix = "_" + upper(name) + scope.element_suffix;
+    inner.id = ++scopes_;
+    scope_names_[inner.id] = "instance " + inner.element_suffix.substr(1);
     inner.node_suffix = lower(inner.element_suffix);
     for (size_t k = 0; k < d.ports.size(); ++k)
         inner.ports[lower(d.ports[k])] = resolve(fields[k], scope, line);
@@ -659,6 +676,7 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
     next_number_ = highest + 1;
 
     top.sensed = sensed_names(top_, "");
+    scope_names_[0] = "the deck";
     out_ = title_;
     origins_.push_back("Line 1: " + title_.substr(0, title_.find('\n')));
     for (const DeckLine& line : top_) {

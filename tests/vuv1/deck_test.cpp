@@ -223,6 +223,14 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
          "\n\nSubcircuit defined twice: AMP (VUV1 : deck)\nLine 4: .subckt AMP a b\n"},
         {"T\n.subckt loop a b\nX1 a b loop\n.ends\nX1 1 0 loop\n.end\n",
          "\n\nSubcircuits nested too deeply: loop (VUV1 : deck)\nLine 3: X1 a b loop\n"},
+        // A name of the deck that is also a node's name inside an instance
+        // would join the two nodes.
+        {"T\n.subckt st a b\nR1 a mid 1k\nR2 mid b 1k\n.ends\nX1 in out st\nR4 mid_x1 0 1k\n.end\n",
+         "\n\nNode name mid_x1 stands for a node of instance X1 and one of the deck: rename one of "
+         "them (VUV1 : deck)\nLine 7: R4 mid_x1 0 1k\n"},
+        {"T\n.subckt st a b\nR1 a 1 1k\nR2 1 b 1k\n.ends\nR4 1_x1 0 1k\nX1 in out st\n.end\n",
+         "\n\nNode name 1_x1 stands for a node of the deck and one of instance X1: rename one of "
+         "them (VUV1 : deck)\nLine 3: R1 a 1 1k\n"},
         {"T\n.include missing.inc\n.end\n",
          "\n\nCan not open file: missing.inc (VUV1 : deck)\nLine 2: .include missing.inc\n"},
         {"T\n.include bad.inc\n.end\n",
