@@ -279,6 +279,27 @@ bool signed_element(const std::string& text) {
     return true;
 }
 
+// E, G, F and H sources of the POLY and VALUE forms are not linear gains:
+// their words would otherwise be read as nodes (POLY(1) a node name) or
+// fail with a message that does not say why.
+void refuse_nonlinear_source(const std::string& name, const std::vector<Word>& words,
+                             const DeckLine& line) {
+    const Kind kind = classify(upper(name));
+    if (kind != Kind::vcvs && kind != Kind::vccs && kind != Kind::cccs && kind != Kind::ccvs)
+        return;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string w = lower(words[i].text);
+        const char next = i + 1 < words.size() ? words[i + 1].text[0] : '\0';
+        if (w.starts_with("poly(") || (w == "poly" && next == '(') || w.starts_with("value=") ||
+            (w == "value" && next == '=')) {
+            const bool voltage_control = kind == Kind::vcvs || kind == Kind::vccs;
+            refuse(name + " is a POLY or VALUE source, which is not read: write it as " + name +
+                       (voltage_control ? " n+ n- nc+ nc- gain" : " n+ n- Vsense gain"),
+                   line);
+        }
+    }
+}
+
 class DeckReader {
 public:
     DeckReader(const IncludeReader& reader) : reader_(reader) {}
@@ -576,6 +597,7 @@ void DeckReader::emit(const DeckLine& line, Scope& scope) {
     const std::string name = unsigned_name(first);
     const std::string sign = first.substr(0, first.size() - name.size());
     const std::string folded = upper(name);
+    refuse_nonlinear_source(name, words, line);
     if (!folded.empty() && folded[0] == 'X') {
         const auto fields = param_words(line.text.substr(words[0].end));
         size_t limit = 0;

@@ -118,6 +118,11 @@ const Rewrite rewrites[] = {
      "1k\n.ends\n.end\n",
      "T\nV1 8 0 AC 1\nR1 8 9 1k\nR2 9 2.5 1k\nR1_X1 9 7.1 1k\n.end\n",
      {{8, "in"}, {9, "out"}}},
+    // Nodes may be named poly and value.
+    {"nodes_named_poly_and_value",
+     "T\nE1 poly 0 value 0 2\nG1 0 value poly 0 1m\n.end\n",
+     "T\nE1 1 0 2 0 2\nG1 0 2 1 0 1m\n.end\n",
+     {{1, "poly"}, {2, "value"}}},
     {"control_block_and_cards",
      "T\nV1 in 0 SIN(0 1 1k) AC 1\n.control\nac dec 10 1 1meg\nplot v(out)\n.endc\n.ac dec 10 1 "
      "1k\n"
@@ -231,6 +236,16 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
         {"T\n.subckt st a b\nR1 a 1 1k\nR2 1 b 1k\n.ends\nR4 1_x1 0 1k\nX1 in out st\n.end\n",
          "\n\nNode name 1_x1 stands for a node of the deck and one of instance X1: rename one of "
          "them (VUV1 : deck)\nLine 3: R1 a 1 1k\n"},
+        // POLY and VALUE sources are not linear gains.
+        {"T\nE1 out 0 POLY(1) in 0 0 2\n.end\n",
+         "\n\nE1 is a POLY or VALUE source, which is not read: write it as E1 n+ n- nc+ nc- gain "
+         "(VUV1 : deck)\nLine 2: E1 out 0 POLY(1) in 0 0 2\n"},
+        {"T\nG1 out 0 value = {2*V(in)}\n.end\n",
+         "\n\nG1 is a POLY or VALUE source, which is not read: write it as G1 n+ n- nc+ nc- gain "
+         "(VUV1 : deck)\nLine 2: G1 out 0 value = {2*V(in)}\n"},
+        {"T\n.subckt s a\nF1 a 0 poly (2) V1 V2 0 1 1\n.ends\nX1 n s\n.end\n",
+         "\n\nF1 is a POLY or VALUE source, which is not read: write it as F1 n+ n- Vsense gain "
+         "(VUV1 : deck)\nLine 3: F1 a 0 poly (2) V1 V2 0 1 1\n"},
         {"T\n.include missing.inc\n.end\n",
          "\n\nCan not open file: missing.inc (VUV1 : deck)\nLine 2: .include missing.inc\n"},
         {"T\n.include bad.inc\n.end\n",
