@@ -339,7 +339,7 @@ private:
     // The scope that named each node: a name given in two scopes (out_x1 in
     // the deck, out inside X1) would join two nodes.
     std::map<std::string, long> namers_;
-    std::map<long, std::string> scope_names_;  // "the deck", "instance X1"
+    std::map<long, std::string> scope_paths_;  // "" for the deck, "X1", "X2_X1"
     long scopes_ = 0;
     std::vector<NodeName> names_;
     long next_number_ = 1;
@@ -457,10 +457,18 @@ std::string DeckReader::node_number(const std::string& name, const Scope& scope,
     auto it = numbers_.find(name);
     if (it != numbers_.end()) {
         const long namer = namers_[name];
-        if (namer != scope.id)
-            refuse("Node name " + name + " stands for a node of " + scope_names_[namer] +
-                       " and one of " + scope_names_[scope.id] + ": rename one of them",
+        if (namer != scope.id) {
+            const std::string& first = scope_paths_[namer];
+            const std::string& second = scope_paths_[scope.id];
+            auto place = [](const std::string& path) {
+                return path.empty() ? std::string("the deck") : "instance " + path;
+            };
+            const std::string places = first == second
+                                           ? "two instances named " + first
+                                           : place(first) + " and one of " + place(second);
+            refuse("Node name " + name + " stands for a node of " + places + ": rename one of them",
                    line);
+        }
         return std::to_string(it->second);
     }
     namers_[name] = scope.id;
@@ -550,7 +558,7 @@ void DeckReader::emit_x(const DeckLine& line, const std::vector<Word>& words, Sc
     inner.depth = scope.depth + 1;
     inner.element_suffix = "_" + upper(name) + scope.element_suffix;
     inner.id = ++scopes_;
-    scope_names_[inner.id] = "instance " + inner.element_suffix.substr(1);
+    scope_paths_[inner.id] = inner.element_suffix.substr(1);
     inner.node_suffix = lower(inner.element_suffix);
     for (size_t k = 0; k < d.ports.size(); ++k)
         inner.ports[lower(d.ports[k])] = resolve(fields[k], scope, line);
@@ -698,7 +706,6 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
     next_number_ = highest + 1;
 
     top.sensed = sensed_names(top_, "");
-    scope_names_[0] = "the deck";
     out_ = title_;
     origins_.push_back("Line 1: " + title_.substr(0, title_.find('\n')));
     for (const DeckLine& line : top_) {

@@ -236,6 +236,9 @@ TEST(SpiceDeck, RefusedLinesNameTheLineAndShowIt) {
         {"T\n.subckt st a b\nR1 a 1 1k\nR2 1 b 1k\n.ends\nR4 1_x1 0 1k\nX1 in out st\n.end\n",
          "\n\nNode name 1_x1 stands for a node of the deck and one of instance X1: rename one of "
          "them (VUV1 : deck)\nLine 3: R1 a 1 1k\n"},
+        {"T\n.subckt st a b\nR1 a mid 1k\nR2 mid b 1k\n.ends\nX1 in out st\nX1 out 0 st\n.end\n",
+         "\n\nNode name mid_x1 stands for a node of two instances named X1: rename one of them "
+         "(VUV1 : deck)\nLine 3: R1 a mid 1k\n"},
         // POLY and VALUE sources are not linear gains.
         {"T\nE1 out 0 POLY(1) in 0 0 2\n.end\n",
          "\n\nE1 is a POLY or VALUE source, which is not read: write it as E1 n+ n- nc+ nc- gain "
