@@ -562,19 +562,26 @@ void DeckReader::emit_x(const DeckLine& line, const std::vector<Word>& words, Sc
     inner.node_suffix = lower(inner.element_suffix);
     for (size_t k = 0; k < d.ports.size(); ++k)
         inner.ports[lower(d.ports[k])] = resolve(fields[k], scope, line);
-    // Defaults are read in the definition's terms, values given at the
-    // instance in the terms of the line that gives them.
+    // Values given at the instance are read in the terms of the line that
+    // gives them; then the defaults of the others in the definition's terms,
+    // so that a default naming a given parameter (r2={2*r}) takes its value.
     inner.params = scope.params;
-    define_params(d.defaults, inner.params, d.head);
     Params given = scope.params;
     define_params(std::vector<std::string>(fields.begin() + static_cast<long>(limit), fields.end()),
                   given, line);
+    std::set<std::string> given_names;
     for (size_t k = limit; k < fields.size(); ++k) {
         const size_t eq = fields[k].find('=');
         if (eq != std::string::npos) {
             const std::string key = lower(fields[k].substr(0, eq));
             inner.params[key] = given[key];
+            given_names.insert(key);
         }
+    }
+    for (const std::string& w : d.defaults) {
+        const size_t eq = w.find('=');
+        if (eq == std::string::npos || !given_names.count(lower(w.substr(0, eq))))
+            define_params({w}, inner.params, d.head);
     }
     inner.sensed = sensed_names(d.body, inner.element_suffix);
     for (const DeckLine& body : d.body) emit(body, inner);

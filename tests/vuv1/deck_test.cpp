@@ -172,6 +172,13 @@ const Rewrite rewrites[] = {
      "R1 p m {R}\nR2 m n {R2}\n.ends\n.end\n",
      "T\nR1_X1 1 2 2000\nR2_X1 2 0 4000\nR1_X2 3 4 1000\nR2_X2 4 0 2000\n.end\n",
      {{1, "a"}, {2, "m_x1"}, {3, "b"}, {4, "m_x2"}}},
+    // A default that names another parameter takes the value the instance
+    // gives it, as ngspice reads it: X1 has r = 5k and r2 = 10k.
+    {"defaults_take_the_values_given",
+     "T\n.subckt div a b params: r=1k r2={2*r}\nR1 a b {r}\nR2 b 0 {r2}\n.ends\nX1 in out div "
+     "r=5k\nX2 in out2 div\n.end\n",
+     "T\nR1_X1 1 2 5000\nR2_X1 2 0 10000\nR1_X2 1 3 1000\nR2_X2 3 0 2000\n.end\n",
+     {{1, "in"}, {2, "out"}, {3, "out2"}}},
     {"include_name_in_quotes_with_a_blank",
      "T\n.include \"parts/my load.inc\"\nV1 in 0 AC 1\n.end\n",
      "T\nRL 1 0 1k\nV1 2 0 AC 1\n.end\n",
