@@ -127,6 +127,16 @@ long leading_node_number(std::string_view field) {
     return value;
 }
 
+// How many of an instance line's words come before its parameters (the
+// first word with "=", or "params:"): its nodes and its subcircuit's name.
+size_t words_before_params(const std::vector<std::string>& fields) {
+    size_t limit = 0;
+    while (limit < fields.size() && fields[limit].find('=') == std::string::npos &&
+           lower(fields[limit]) != "params:")
+        ++limit;
+    return limit;
+}
+
 bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
 // A node field that names a node: it begins with a letter or "_", or it is
@@ -335,10 +345,13 @@ private:
     std::vector<DeckLine> lines_;
     std::vector<DeckLine> top_;
     std::map<std::string, Subckt> defs_;  // upper-case name
-    std::map<std::string, long> numbers_;
-    // The scope that named each node: a name given in two scopes (out_x1 in
-    // the deck, out inside X1) would join two nodes.
-    std::map<std::string, long> namers_;
+    // Each named node's number and the scope that named it: a name given in
+    // two scopes (out_x1 in the deck, out inside X1) would join two nodes.
+    struct NamedNode {
+        long number;  // as the matrix numbers it
+        long scope;   // Scope::id of the first to name it
+    };
+    std::map<std::string, NamedNode> numbers_;
     std::map<long, std::string> scope_paths_;  // "" for the deck, "X1", "X2_X1"
     long scopes_ = 0;
     std::vector<NodeName> names_;
@@ -456,7 +469,7 @@ std::string DeckReader::node_number(const std::string& name, const Scope& scope,
                                     const DeckLine& line) {
     auto it = numbers_.find(name);
     if (it != numbers_.end()) {
-        const long namer = namers_[name];
+        const long namer = it->second.scope;
         if (namer != scope.id) {
             const std::string& first = scope_paths_[namer];
             const std::string& second = scope_paths_[scope.id];
@@ -469,11 +482,10 @@ std::string DeckReader::node_number(const std::string& name, const Scope& scope,
             refuse("Node name " + name + " stands for a node of " + places + ": rename one of them",
                    line);
         }
-        return std::to_string(it->second);
+        return std::to_string(it->second.number);
     }
-    namers_[name] = scope.id;
     if (next_number_ > max_node_number) fail("\n\nToo many nodes. (VUV1 : deck)\n");
-    numbers_[name] = next_number_;
+    numbers_[name] = {next_number_, scope.id};
     names_.push_back({next_number_, name});
     return std::to_string(next_number_++);
 }
@@ -536,10 +548,7 @@ std::set<std::string> DeckReader::sensed_names(const std::vector<DeckLine>& line
 void DeckReader::emit_x(const DeckLine& line, const std::vector<Word>& words, Scope& scope) {
     const std::string name = unsigned_name(words[0].text);
     const auto fields = param_words(line.text.substr(words[0].end));
-    size_t limit = 0;
-    while (limit < fields.size() && lower(fields[limit]) != "params:" &&
-           fields[limit].find('=') == std::string::npos)
-        ++limit;
+    const size_t limit = words_before_params(fields);
     const std::string sub = limit > 0 ? fields[limit - 1] : std::string();
     auto def = defs_.find(upper(sub));
     if (def == defs_.end()) {
@@ -615,10 +624,7 @@ void DeckReader::emit(const DeckLine& line, Scope& scope) {
     refuse_nonlinear_source(name, words, line);
     if (!folded.empty() && folded[0] == 'X') {
         const auto fields = param_words(line.text.substr(words[0].end));
-        size_t limit = 0;
-        while (limit < fields.size() && fields[limit].find('=') == std::string::npos &&
-               lower(fields[limit]) != "params:")
-            ++limit;
+        const size_t limit = words_before_params(fields);
         const bool instance = limit > 0 && defs_.count(upper(fields[limit - 1]));
         if (instance || node_fields(folded) == 0) {
             emit_x(line, words, scope);
@@ -701,10 +707,7 @@ Deck DeckReader::run(std::string_view netlist, const std::string& directory) {
         if (instance) {
             // The node fields of an instance: those before its subcircuit's name.
             const auto fields = param_words(line.text.substr(words[0].end));
-            size_t limit = 0;
-            while (limit < fields.size() && fields[limit].find('=') == std::string::npos &&
-                   lower(fields[limit]) != "params:")
-                ++limit;
+            const size_t limit = words_before_params(fields);
             for (size_t i = 0; i + 1 < limit; ++i)
                 if (!is_integer(fields[i]) && !node_name_field(fields[i]))
                     highest = std::max(highest, leading_node_number(fields[i]));
